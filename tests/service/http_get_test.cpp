@@ -1,1 +1,237 @@
-// placeholder
+#include "service/http_get.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/scripted_server.h"
+
+namespace quorvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Reply;
+using testing::ScriptedServer;
+
+std::string bodyOf(std::size_t size) {
+  std::string body;
+  body.reserve(size);
+  for (std::size_t i = 0; i < size; ++i) body += static_cast<char>('a' + i % 26);
+  return body;
+}
+
+class HttpGetTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setHttpLimits(HttpLimits{}); }
+  void TearDown() override { setHttpLimits(HttpLimits{}); }
+
+  // Short limits for the cases that wait on a silent or trickling service.
+  static void shortenTimeouts() {
+    HttpLimits limits;
+    limits.idleTimeout = 300ms;
+    limits.totalTimeout = 2s;
+    setHttpLimits(limits);
+  }
+
+  ScriptedServer server;
+};
+
+TEST_F(HttpGetTest, SendsOnePlainHttp10GetWithOurHeaders) {
+  server.replyAlways({.body = "ok"});
+  EXPECT_EQ(httpGet(server.url("/a/b?area_id=&word=x")), "ok");
+
+  ASSERT_EQ(server.requestCount(), 1u);
+  const auto request = server.requests().front();
+  EXPECT_EQ(request.requestLine, "GET /a/b?area_id=&word=x HTTP/1.0");
+  EXPECT_EQ(request.header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+  EXPECT_EQ(request.headerCount("Accept"), 1u);
+  EXPECT_EQ(request.header("Accept"), "*/*");
+  EXPECT_EQ(request.header("Host"), server.hostAndPort());
+  EXPECT_EQ(request.headerCount("Cookie"), 0u);
+  EXPECT_EQ(request.headerCount("Content-Length"), 0u);
+  EXPECT_EQ(request.headerCount("Referer"), 0u);
+}
+
+TEST_F(HttpGetTest, EveryRequestHasItsOwnConnectionAndAllShareOneClient) {
+  server.replyAlways({.body = "ok", .extraHeaders = {"Connection: keep-alive"}});
+  releaseHttpClient();
+  const auto createdBefore = httpClientsCreated();
+
+  EXPECT_EQ(httpGet(server.url("/first")), "ok");
+  EXPECT_EQ(httpGet(server.url("/second")), "ok");
+  EXPECT_EQ(server.connectionCount(), 2u);
+  EXPECT_EQ(httpClientsCreated(), createdBefore + 1);
+
+  releaseHttpClient();
+  EXPECT_EQ(httpGet(server.url("/third")), "ok");
+  EXPECT_EQ(httpClientsCreated(), createdBefore + 2);
+}
+
+TEST_F(HttpGetTest, AnswerIsTheBodyAsItArrived) {
+  const std::string big = bodyOf(200'000);
+  const std::string head20000 = "HTTP/1.0 200 OK\r\nContent-Length: 20000\r\n\r\n";
+  std::string everyByte;
+  for (int c = 0; c < 256; ++c) everyByte += static_cast<char>(c);
+  struct Row {
+    const char* name;
+    Reply reply;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"empty body", {}, ""},
+      {"every byte value, NUL included", {.body = everyByte}, everyByte},
+      {"404 with a page", {.status = 404, .body = "<html>not here</html>"}, "<html>not here</html>"},
+      {"500 with a page", {.status = 500, .body = "oops"}, "oops"},
+      {"30000 bytes, no Content-Length", {.body = bodyOf(30'000), .sendContentLength = false}, bodyOf(30'000)},
+      {"200000 bytes with Content-Length", {.body = big}, big},
+      {"Content-Length smaller than the body", {.body = "abcdef", .contentLengthOverride = "3"}, "abc"},
+      {"cut short in the middle of the body",
+       {.body = bodyOf(20'000), .cutAfter = static_cast<long long>(head20000.size() + 7'000)},
+       bodyOf(7'000)},
+      {"Content-Length larger than the body, then close",
+       {.raw = "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly forty bytes arrive before the close"},
+       "only forty bytes arrive before the close"},
+      {"cut right after the headers", {.body = bodyOf(20'000), .cutAfter = static_cast<long long>(head20000.size())}, ""},
+      {"HTTP/1.1 chunked body is decoded",
+       {.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"},
+       "hello world"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    server.replyAlways(row.reply);
+    EXPECT_EQ(httpGet(server.url("/x")), row.expected);
+  }
+}
+
+TEST_F(HttpGetTest, RedirectsAreFollowedUpToTheLimit) {
+  server.setHandler([](const testing::ReceivedRequest& request) {
+    if (request.path == "/final") return Reply{.body = "arrived"};
+    if (request.path == "/moved") return Reply{.status = 302, .body = "moved page", .extraHeaders = {"Location: /final"}};
+    return Reply{.status = 302, .body = "loop page", .extraHeaders = {"Location: /loop"}};
+  });
+  EXPECT_EQ(httpGet(server.url("/moved")), "arrived");
+  EXPECT_EQ(server.requestCount(), 2u);
+
+  server.clearRequests();
+  const std::string answer = httpGet(server.url("/loop"));
+  EXPECT_EQ(server.requestCount(), 6u);  // the first request and five redirects
+  // libcurl drops the body of a redirect it set out to follow, so a chain past
+  // the limit gives no answer.
+  EXPECT_EQ(answer, "");
+}
+
+TEST_F(HttpGetTest, FailureBeforeAnyBodyGivesNothing) {
+  const std::string port = std::to_string(server.port());
+  struct Row {
+    const char* name;
+    std::string address;
+  };
+  const Row rows[] = {
+      {"empty address", ""},
+      {"no scheme", "127.0.0.1:" + port + "/x"},
+      {"another scheme", "ftp://127.0.0.1:" + port + "/x"},
+      {"no target", "http://127.0.0.1:" + port},
+      {"no host", "http:///x"},
+      {"empty port", "http://127.0.0.1:/x"},
+      {"port out of range", "http://127.0.0.1:70000/x"},
+      {"port not a number", "http://127.0.0.1:8o/x"},
+      {"credentials", "http://user:pw@127.0.0.1:" + port + "/x"},
+      {"blank in the target", "http://127.0.0.1:" + port + "/a b"},
+      {"refused connection", "http://127.0.0.1:" + std::to_string(testing::refusedPort()) + "/x"},
+  };
+  server.replyAlways({.body = "should not be read"});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(httpGet(row.address), "");
+  }
+  EXPECT_EQ(server.requestCount(), 0u);
+
+  server.replyAlways({.raw = "this is not an HTTP response at all\r\n\r\nbody"});
+  EXPECT_EQ(httpGet(server.url("/x")), "");
+  server.replyAlways({.raw = "HTTP/1.0 200 OK\r\nContent-Le"});
+  EXPECT_EQ(httpGet(server.url("/x")), "");
+}
+
+TEST_F(HttpGetTest, TargetsLongerThanTheLimitAreNeverSent) {
+  server.replyAlways({.body = "ok"});
+  const std::string longest = "/" + std::string(kLongestRequestTarget - 1, 'a');
+  EXPECT_EQ(httpGet(server.url(longest)), "ok");
+  EXPECT_EQ(httpGet(server.url(longest + "a")), "");
+  // The fragment is not part of what is sent, so it does not count.
+  EXPECT_EQ(httpGet(server.url(longest + "#fragment")), "ok");
+  ASSERT_EQ(server.requestCount(), 2u);
+  EXPECT_EQ(server.requests()[1].target, longest);
+}
+
+TEST_F(HttpGetTest, SilentServiceEndsAtTheIdleTimeoutWithWhatArrived) {
+  shortenTimeouts();
+  server.replyAlways({.neverAnswer = true});
+  EXPECT_EQ(httpGet(server.url("/x")), "");
+
+  server.replyAlways({.body = "late", .delay = 5s});
+  EXPECT_EQ(httpGet(server.url("/x")), "");
+
+  const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 20000\r\n\r\n";
+  server.replyAlways(
+      {.body = bodyOf(20'000), .cutAfter = static_cast<long long>(head.size() + 1'234), .stallAtCut = true});
+  EXPECT_EQ(httpGet(server.url("/x")), bodyOf(1'234));
+
+  // The server is still holding the connections; later requests are not held up.
+  server.replyAlways({.body = "next"});
+  EXPECT_EQ(httpGet(server.url("/x")), "next");
+}
+
+TEST_F(HttpGetTest, TrickleEndsAtTheTotalTimeoutWithWhatArrived) {
+  shortenTimeouts();
+  // A byte every 100 ms never lets the idle time-out run out.
+  const std::string body = bodyOf(1'000);
+  const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n";
+  server.replyAlways({.body = body, .dripInterval = 100ms, .dripAfter = static_cast<long long>(head.size())});
+  const std::string answer = httpGet(server.url("/x"));
+  EXPECT_GT(answer.size(), 0u);
+  EXPECT_LT(answer.size(), body.size());
+  EXPECT_EQ(answer, body.substr(0, answer.size()));
+}
+
+TEST_F(HttpGetTest, AnswerStopsAtTheCap) {
+  HttpLimits limits;
+  limits.maxAnswerBytes = 100'000;
+  setHttpLimits(limits);
+  server.replyAlways({.endlessBytes = 1'000'000});
+  EXPECT_EQ(httpGet(server.url("/x")), std::string(100'000, 'x'));
+
+  server.replyAlways({.body = std::string(100'000, 'y')});
+  EXPECT_EQ(httpGet(server.url("/x")), std::string(100'000, 'y'));
+}
+
+TEST(ReadChunkSize, FollowsTheAnnouncedLength) {
+  struct Row {
+    const char* name;
+    std::optional<std::string_view> value;
+    std::size_t expected;
+  };
+  const Row rows[] = {
+      {"header missing", std::nullopt, 10240},
+      {"500", "500", 501},
+      {"0", "0", 10240},
+      {"negative", "-5", 10240},
+      {"blanks and plus sign", "  +12", 13},
+      {"not a number", "abc", 10240},
+      {"digits then garbage", "42abc", 43},
+      {"empty", "", 10240},
+      {"31 characters", std::string_view("0000000000000000000000000000500"), 501},
+      {"32 characters", std::string_view("00000000000000000000000000000500"), 10240},
+      {"huge number within 31 characters", "9999999999999999999999999999999", 102400},
+      {"200000", "200000", 102400},
+      {"102400", "102400", 102400},
+      {"102399", "102399", 102400},
+      {"102398", "102398", 102399},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(readChunkSize(row.value), row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
