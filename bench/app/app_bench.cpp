@@ -1,0 +1,231 @@
+// Costs of the commands beyond the waits they prescribe, against a keyword
+// service on 127.0.0.1 that answers at once.
+//
+//   pumpDelay        CPU time of a 100 ms wait (it must sleep, not spin)
+//   reload           a 1,000,000-line scratch file read back with event
+//                    processing after each line, against the same reading
+//                    without it
+//   long-tail row    wall and CPU time per row beyond the 100 ms + 2 ms waits,
+//                    with an empty results box and with 500,000 lines in it
+//   Query            wall time of a Query with a 1,000-word answer beyond its
+//                    300 ms of waits
+//
+// Run a Release build on the offscreen platform:
+//   QT_QPA_PLATFORM=offscreen build/release/bench/app/app_bench
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/event_wait.h"
+#include "app/main_window.h"
+#include "service/keyword_service.h"
+#include "tests/support/scripted_server.h"
+#include "text/line_reader.h"
+
+namespace {
+
+using quorvane::MainWindow;
+
+double cpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string wordsAnswer(const std::string& seed, int count) {
+  std::string body = "{\"status\":0,\"data\":{\"group\":[";
+  for (int i = 0; i < count; ++i) body += "{\"word\":\"" + seed + std::to_string(i) + "\",\"total\":1},";
+  return body + "]}}";
+}
+
+// Presses OK on the run's closing message as soon as it shows, without a
+// polling timer that would add its own wake-ups to every figure.
+class MessageDismisser : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+        QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+      }
+    }
+    return false;
+  }
+};
+
+void benchPumpDelay() {
+  std::vector<double> cpu;
+  std::vector<double> wall;
+  for (int i = 0; i < 15; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    const double before = cpuMilliseconds();
+    (void)quorvane::pumpDelay(100);
+    cpu.push_back(cpuMilliseconds() - before);
+    wall.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
+  std::printf("pumpDelay(100): wall %.2f ms, CPU %.3f ms per call; CPU / 5 ms target: %.3f\n", median(wall),
+              median(cpu), median(cpu) / 5.0);
+}
+
+void benchReload(MainWindow& window, const QString& directory) {
+  constexpr int kLines = 1'000'000;
+  const QString path = directory + "/scratch.txt";
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    QByteArray bytes;
+    for (int i = 0; i < kLines; ++i) bytes += "\xB9\xD8\xBC\xFC\xB4\xCA" + QByteArray::number(i) + "\r\n";
+    file.write(bytes);
+  }
+
+  std::vector<double> withEvents;
+  std::vector<double> without;
+  for (int round = 0; round < 5; ++round) {
+    QElapsedTimer timer;
+    timer.start();
+    (void)quorvane::reloadKeywordTable(window, path);
+    withEvents.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+
+    // The same reading and the same table, without the event processing.
+    timer.restart();
+    std::vector<quorvane::KeywordEntry> table;
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    std::string buffer;
+    std::size_t position = 0;
+    bool atEnd = false;
+    for (;;) {
+      const auto cut = quorvane::cutLine(std::string_view(buffer).substr(position), atEnd);
+      if (cut) {
+        position += cut->consumed;
+        if (!cut->line.empty()) table.push_back({std::string(cut->line)});
+        continue;
+      }
+      if (atEnd) break;
+      buffer.erase(0, position);
+      position = 0;
+      const std::size_t kept = buffer.size();
+      buffer.resize(kept + 65536);
+      const std::size_t got = std::fread(buffer.data() + kept, 1, 65536, file);
+      buffer.resize(kept + got);
+      atEnd = got == 0;
+    }
+    std::fclose(file);
+    without.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    if (table.size() != window.keywordTable.size()) std::printf("reload: tables differ!\n");
+  }
+  std::printf("reload of %d lines: %.0f lines/s with event processing, %.0f lines/s without; cost ratio %.2f\n",
+              kLines, kLines / median(withEvents), kLines / median(without), median(withEvents) / median(without));
+}
+
+struct RowCost {
+  double wallBeyondWaits;
+  double cpu;
+};
+
+RowCost benchRun(MainWindow& window, int preloadLines) {
+  constexpr int kRows = 40;
+  constexpr double kPrescribedWaits = 102.0;
+  QString rows;
+  for (int i = 0; i < kRows; ++i) rows += "k" + QString::number(i) + '\n';
+  window.编辑框2->setPlainText(rows);
+  (void)quorvane::buildKeywordTable(window);
+  if (preloadLines > 0) {
+    QString lines;
+    lines.reserve(preloadLines * 8);
+    for (int i = 0; i < preloadLines; ++i) lines += "w" + QString::number(i) + '\n';
+    window.编辑框2->setPlainText(lines);
+  }
+  window.crawlCursor = 0;
+  QElapsedTimer timer;
+  timer.start();
+  const double before = cpuMilliseconds();
+  QTest::mouseClick(window.按钮3, Qt::LeftButton);
+  const double cpu = (cpuMilliseconds() - before) / kRows;
+  const double wall = static_cast<double>(timer.nsecsElapsed()) / 1e6 / kRows;
+  return {wall - kPrescribedWaits, cpu};
+}
+
+void benchLongTail(MainWindow& window) {
+  const RowCost empty = benchRun(window, 0);
+  const RowCost full = benchRun(window, 500'000);
+  std::printf("long-tail row beyond its 102 ms of waits: %.2f ms (empty box), %.2f ms (500,000 lines); "
+              "ratio %.2f; target < 2 ms\n",
+              empty.wallBeyondWaits, full.wallBeyondWaits, full.wallBeyondWaits / std::max(empty.wallBeyondWaits, 0.01));
+  std::printf("long-tail row CPU: %.2f ms (empty box), %.2f ms (500,000 lines); target < 5 ms\n", empty.cpu,
+              full.cpu);
+}
+
+void benchQuery(MainWindow& window) {
+  std::vector<double> beyond;
+  for (int i = 0; i < 7; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(window.按钮1, Qt::LeftButton);
+    beyond.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6 - 300.0);
+  }
+  std::printf("Query with a 1,000-word answer beyond its 300 ms of waits: %.2f ms; / 10 ms target: %.2f\n",
+              median(beyond), median(beyond) / 10.0);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  quorvane::testing::ScriptedServer server;
+  server.setHandler([](const quorvane::testing::ReceivedRequest& request) {
+    quorvane::testing::Reply reply;
+    if (request.path == quorvane::kRecommendedWordsPath)
+      reply.body = wordsAnswer(request.target.find("Belmoth") != std::string::npos ? "Belmoth" : "w", 1000);
+    else
+      reply.body = R"({"data":{"biznum":"12","totalnum":"345"},"success":"true"})";
+    return reply;
+  });
+  quorvane::setServiceHost(server.hostAndPort());
+
+  QTemporaryDir directory;
+  MainWindow window(directory.path());
+  window.showCentred();
+  MessageDismisser dismisser;
+  application.installEventFilter(&dismisser);
+
+  // An argument picks one figure, for profiling: pump, query, reload, run.
+  const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  const auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
+  if (wanted("pump")) benchPumpDelay();
+  if (wanted("query")) benchQuery(window);
+  if (wanted("reload")) benchReload(window, directory.path());
+  if (!wanted("run")) return 0;
+  // The long-tail rows answer with 12 words, as a service does.
+  server.setHandler([](const quorvane::testing::ReceivedRequest&) {
+    quorvane::testing::Reply reply;
+    reply.body = wordsAnswer("w", 12);
+    return reply;
+  });
+  benchLongTail(window);
+  return 0;
+}
