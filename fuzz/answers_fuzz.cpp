@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/answers.h"
+#include "commands/answers.h"
 #include "fuzz_support.h"
 #include "reference_text.h"
 

@@ -1,6 +1,8 @@
-#include "app/main_window.h"
+#include "qt/main_window.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,13 +11,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextCursor>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QWindow>
 #include <limits>
 
-#include "app/commands.h"
-#include "app/event_wait.h"
-#include "app/gbk_text.h"
+#include "commands/commands.h"
+#include "qt/event_wait.h"
+#include "qt/widget_text.h"
 
 namespace quorvane {
 namespace {
@@ -48,34 +52,17 @@ void blackOnWhite(QWidget* widget) {
   widget->setPalette(palette);
 }
 
+std::filesystem::path localPath(const QString& directory) {
+  return std::filesystem::path(QFile::encodeName(directory).toStdString());
+}
+
 }  // namespace
 
-void PressLabel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) emit leftButtonPressed();
-  QLabel::mousePressEvent(event);
-}
-
-void ScratchBox::setCommandText(Text text) {
-  m_pending = std::move(text);
-  if (!document()->isEmpty()) clear();
-}
-
-Text ScratchBox::commandText() const { return m_pending ? *m_pending : toCommandText(toPlainText()); }
-
-void ScratchBox::focusInEvent(QFocusEvent* event) {
-  if (m_pending) {
-    setPlainText(toWidgetText(*m_pending));
-    m_pending.reset();
-  }
-  QPlainTextEdit::focusInEvent(event);
-}
-
-MainWindow::MainWindow(QString directory)
+MainWindow::MainWindow(const QString& directory)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      programDirectory(std::move(directory)) {
-  clearProgramClosing();
+      m_program(*this, localPath(directory)) {
   setWindowTitle(QStringLiteral("Quorvane"));
   setWindowIcon(programIcon());
   setFixedSize(kOuterWidth, kOuterHeight);
@@ -164,33 +151,58 @@ void MainWindow::createControls() {
 }
 
 void MainWindow::initActionsConnections() {
-  connect(按钮1, &QPushButton::clicked, this, [this] { runQuery(*this); });
-  connect(按钮2, &QPushButton::clicked, this, [this] { openWebPage(*this); });
-  connect(按钮3, &QPushButton::clicked, this, [this] { crawlStep(*this); });
-  connect(按钮4, &QPushButton::clicked, this, [this] { saveResults(*this); });
-  connect(按钮5, &QPushButton::clicked, this, [this] { stopCrawl(*this); });
-  connect(标签1, &PressLabel::leftButtonPressed, this, [this] { openWebPage(*this); });
-  connect(超级列表框1, &QTreeWidget::itemActivated, this, [this] { fetchItemWords(*this); });
+  Program& program = m_program;
+  connect(按钮1, &QPushButton::clicked, this, [&program] { runGuarded(program, runQuery); });
+  connect(按钮2, &QPushButton::clicked, this, [&program] { runGuarded(program, openWebPage); });
+  connect(按钮3, &QPushButton::clicked, this, [&program] { runGuarded(program, crawlStep); });
+  connect(按钮4, &QPushButton::clicked, this, [&program] { runGuarded(program, saveResults); });
+  connect(按钮5, &QPushButton::clicked, this, [&program] { runGuarded(program, stopCrawl); });
+  connect(标签1, &PressLabel::leftButtonPressed, this, [&program] { runGuarded(program, openWebPage); });
+  connect(超级列表框1, &QTreeWidget::itemActivated, this,
+          [&program] { runGuarded(program, [](Program& p) { (void)fetchItemWords(p); }); });
 }
 
 void MainWindow::showCentred() {
   show();
-  // The frame is known only once the window system has the window; make the
-  // outer size, not the client size, 277 x 413.
-  if (QWindow* handle = windowHandle()) {
-    const QMargins frame = handle->frameMargins();
-    setFixedSize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
-  }
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect available = screen->availableGeometry();
-    QRect outer = frameGeometry();
-    outer.moveCenter(available.center());
-    move(outer.topLeft());
-  }
+  m_shown = true;
+  fitToFrame();
+  centre();
+}
+
+void MainWindow::fitToFrame() {
+  // The frame is known only once the window system has the window, and a
+  // window manager tells it only after the window is mapped: fit again
+  // whenever it changes, so the outer size, not the client size, is
+  // 277 x 413.
+  const QWindow* handle = windowHandle();
+  if (!m_shown || handle == nullptr) return;
+  const QMargins frame = handle->frameMargins();
+  if (frame == m_fittedFrame) return;
+  m_fittedFrame = frame;
+  setFixedSize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
+  centre();
+}
+
+void MainWindow::centre() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  QRect outer(frameGeometry().topLeft(), QSize(kOuterWidth, kOuterHeight));
+  outer.moveCenter(screen->availableGeometry().center());
+  move(outer.topLeft());
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  fitToFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitToFrame();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  markProgramClosing();
+  m_closing = true;
   event->accept();
 }
 
@@ -208,6 +220,107 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+
+Text MainWindow::boxText(EditBox box) const {
+  switch (box) {
+    case EditBox::Seed:
+      return toCommandText(编辑框_数据->text());
+    case EditBox::Scratch:
+      return 编辑框1->commandText();
+    case EditBox::Results:
+      return toCommandText(编辑框2->toPlainText());
+  }
+  return {};
+}
+
+void MainWindow::setBoxText(EditBox box, std::string_view text) {
+  switch (box) {
+    case EditBox::Seed:
+      编辑框_数据->setText(toWidgetText(text));
+      return;
+    case EditBox::Scratch:
+      编辑框1->setCommandText(Text(text));
+      return;
+    case EditBox::Results:
+      编辑框2->setPlainText(toWidgetText(text));
+      return;
+  }
+}
+
+void MainWindow::appendToBox(EditBox box, std::string_view text) {
+  if (text.empty()) return;
+  if (box != EditBox::Results) {
+    setBoxText(box, concatText({boxText(box), text}));
+    return;
+  }
+  QTextCursor cursor = 编辑框2->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  编辑框2->setTextCursor(cursor);
+  编辑框2->ensureCursorVisible();
+  QTextDocument* document = 编辑框2->document();
+  const bool undo = document->isUndoRedoEnabled();
+  document->setUndoRedoEnabled(false);
+  cursor.insertText(toWidgetText(text));
+  document->setUndoRedoEnabled(undo);
+  编辑框2->setTextCursor(cursor);
+}
+
+void MainWindow::setLabelCaption(std::string_view text) { 标签1->setText(toWidgetText(text)); }
+
+std::int32_t MainWindow::rowCount() const { return 超级列表框1->topLevelItemCount(); }
+
+void MainWindow::replaceRows(std::span<const ListRow> rows) {
+  超级列表框1->clear();
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const ListRow& row : rows) {
+    items.append(new QTreeWidgetItem(QStringList{toWidgetText(row.number), toWidgetText(row.keyword)}));
+  }
+  超级列表框1->addTopLevelItems(items);
+}
+
+Text MainWindow::cellText(std::int32_t row, int column) const {
+  const QTreeWidgetItem* item = row >= 0 ? 超级列表框1->topLevelItem(row) : nullptr;
+  return item != nullptr ? toCommandText(item->text(column)) : Text();
+}
+
+std::int32_t MainWindow::selectedRow() const {
+  const QModelIndexList rows = 超级列表框1->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void MainWindow::selectRow(std::int32_t row) {
+  if (row < 0 || row >= rowCount()) return;
+  const bool autoScroll = 超级列表框1->hasAutoScroll();
+  超级列表框1->setAutoScroll(false);
+  超级列表框1->setCurrentItem(超级列表框1->topLevelItem(row), 0,
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  超级列表框1->setAutoScroll(autoScroll);
+}
+
+void MainWindow::showMessage(std::string_view caption, std::string_view text) {
+  // After the window has closed the program is on its way out: a box now
+  // would only flash, or hold the exit up.
+  if (m_closing) return;
+  showMessageBox(toWidgetText(caption), toWidgetText(text));
+}
+
+bool MainWindow::pumpDelay(int milliseconds) {
+  if (m_closing) return false;
+  if (milliseconds > 0) waitDispatching(milliseconds);
+  return !m_closing;
+}
+
+bool MainWindow::processEvents() {
+  if (m_closing) return false;
+  dispatchPending();
+  return !m_closing;
+}
+
+void MainWindow::openInShell(const std::filesystem::path& file) {
+  (void)QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(file.c_str())));
 }
 
 }  // namespace quorvane

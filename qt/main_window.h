@@ -1,79 +1,45 @@
 #pragma once
 
-// The one window of the program, its controls and the program-wide values the
-// commands share.
+// The one window of the program: its controls, their wiring, and the window
+// as the commands see it.
 //
 // The controls keep the names the commands know them by, as members and as Qt
 // object names. Two of them, the scratch box 编辑框1 and the keyword list
 // 超级列表框1, sit to the right of the client area: the user never sees them,
 // but the commands work through them all the same.
 
-#include <QLabel>
-#include <QPlainTextEdit>
+#include <QMargins>
 #include <QString>
-#include <optional>
 #include <QWidget>
-#include <cstdint>
-#include <vector>
 
-#include "text/byte_text.h"
+#include "commands/command_window.h"
+#include "commands/program.h"
+#include "qt/controls.h"
 
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
 namespace quorvane {
 
-// One keyword read back from the scratch file; never empty.
-struct KeywordEntry {
-  Text keyword;
-};
-
-// A label that reports presses of the left mouse button (on the press, not the
-// release).
-class PressLabel : public QLabel {
-  Q_OBJECT
- public:
-  using QLabel::QLabel;
-
- signals:
-  void leftButtonPressed();
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-};
-
-// The scratch box: holds the last recommended-word answer between its request
-// and its reading. Nobody sees it, and laying out a long single-line answer in
-// a wrapping box costs more than all the rest of a Query, so it keeps the text
-// as the commands wrote it and lays it out only when it gets the keyboard
-// focus (the user can tab into it and type).
-class ScratchBox : public QPlainTextEdit {
-  Q_OBJECT
- public:
-  using QPlainTextEdit::QPlainTextEdit;
-
-  void setCommandText(Text text);
-  [[nodiscard]] Text commandText() const;
-
- protected:
-  void focusInEvent(QFocusEvent* event) override;
-
- private:
-  std::optional<Text> m_pending;
-};
-
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public CommandWindow {
   Q_OBJECT
  public:
   // `programDirectory`: where a.txt, b.txt and about.html live, without a
   // trailing separator.
-  explicit MainWindow(QString programDirectory);
+  explicit MainWindow(const QString& programDirectory);
   ~MainWindow() override;
 
   // Shows the window centred on the primary screen with its outer size,
-  // frame included, fixed at 277 x 413.
+  // frame included, fixed at 277 x 413 (once a window manager has told the
+  // frame, which it does after the window is mapped).
   void showCentred();
+
+  // The program-wide values, shared by every command run from this window.
+  [[nodiscard]] Program& program() { return m_program; }
+  [[nodiscard]] const Program& program() const { return m_program; }
+  [[nodiscard]] bool closing() const { return m_closing; }
 
   // The controls, in creation (and tab) order.
   QLineEdit* 编辑框_数据;
@@ -87,19 +53,40 @@ class MainWindow : public QWidget {
   ScratchBox* 编辑框1;
   QTreeWidget* 超级列表框1;
 
-  // The program-wide values the commands share.
-  const QString programDirectory;
-  std::vector<KeywordEntry> keywordTable;
-  std::int32_t crawlCursor = 0;
+  // CommandWindow
+  [[nodiscard]] Text boxText(EditBox box) const override;
+  void setBoxText(EditBox box, std::string_view text) override;
+  void appendToBox(EditBox box, std::string_view text) override;
+  void setLabelCaption(std::string_view text) override;
+  [[nodiscard]] std::int32_t rowCount() const override;
+  void replaceRows(std::span<const ListRow> rows) override;
+  [[nodiscard]] Text cellText(std::int32_t row, int column) const override;
+  [[nodiscard]] std::int32_t selectedRow() const override;
+  void selectRow(std::int32_t row) override;
+  void showMessage(std::string_view caption, std::string_view text) override;
+  [[nodiscard]] bool pumpDelay(int milliseconds) override;
+  [[nodiscard]] bool processEvents() override;
+  void openInShell(const std::filesystem::path& file) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void createControls();
   void initActionsConnections();
+  // Makes the outer size 277 x 413 for the frame the window system reports
+  // now, and centres the window again, when that frame has changed.
+  void fitToFrame();
+  void centre();
+
+  Program m_program;
+  bool m_closing = false;
+  bool m_shown = false;
+  QMargins m_fittedFrame;
 };
 
 }  // namespace quorvane

@@ -1,9 +1,9 @@
-#include "app/program.h"
+#include "qt/program.h"
 
 #include <QApplication>
 #include <QDir>
 
-#include "app/main_window.h"
+#include "qt/main_window.h"
 #include "service/http_get.h"
 
 namespace quorvane {

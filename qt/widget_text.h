@@ -3,8 +3,11 @@
 // The one place where a control's Unicode text meets the commands' GBK texts.
 //
 // Commands see the multi-line boxes as GBK with CR LF line ends, the form the
-// files keep; the widgets hold Unicode with LF. Converting whole texts in one
-// step keeps a CR LF pair from being split into two line breaks.
+// files keep; the widgets hold Unicode with LF. A CR or LF that is not part of
+// a CR LF pair (a raw line end inside an answered word) would become a line
+// break in the widget and come back as CR LF: it is shown as a visible symbol
+// (U+240D, U+240A) instead and turned back into its byte on the way out.
+// Converting whole texts in one step keeps a CR LF pair together.
 
 #include <QString>
 #include <string_view>

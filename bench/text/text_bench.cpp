@@ -19,7 +19,7 @@
 
 #include "text/byte_text.h"
 #include "text/line_reader.h"
-#include "app/answers.h"
+#include "commands/answers.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The scenarios the closing tests run in a child process.
 
-#include "tests/app/child_scenarios.h"
+#include "tests/qt/child_scenarios.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/commands.h"
-#include "tests/app/gui_support.h"
+#include "commands/commands.h"
+#include "tests/qt/gui_support.h"
 
 namespace quorvane::testing {
 
@@ -51,17 +51,17 @@ int runChildScenario(QApplication& application, std::string_view name) {
     QString lines;
     for (int i = 0; i < 20000; ++i) lines += QString::number(i) + '\n';
     window.编辑框2->setPlainText(lines);
-    QTimer::singleShot(0, &window, [&] { (void)buildKeywordTable(window); });
-    whenReady(&window, [&] { return window.keywordTable.size() >= 10; }, close);
+    QTimer::singleShot(0, &window, [&] { (void)buildKeywordTable(window.program()); });
+    whenReady(&window, [&] { return window.program().keywordTable.size() >= 10; }, close);
   } else if (name == "run-pause") {
     window.编辑框2->setPlainText("a\nb\nc\n");
     QTimer::singleShot(0, &window, [&] {
-      if (!buildKeywordTable(window)) return;
+      if (!buildKeywordTable(window.program())) return;
       QTest::mouseClick(window.按钮3, Qt::LeftButton);
     });
     // The cursor has moved past row a while row b is not asked for yet: the
     // run is in its pause between rows.
-    whenReady(&window, [&] { return window.crawlCursor == 1 && requests() == 1; }, close);
+    whenReady(&window, [&] { return window.program().crawlCursor == 1 && requests() == 1; }, close);
   } else if (name == "storm-close" || name == "storm-close-box") {
     // A click storm that ends with the window closing under a waiting
     // command, or under one that shows its message.
@@ -81,7 +81,7 @@ int runChildScenario(QApplication& application, std::string_view name) {
 
   const int exitCode = application.exec();
   std::printf("requests=%zu\n", requests());
-  std::printf("table=%zu\n", window.keywordTable.size());
+  std::printf("table=%zu\n", window.program().keywordTable.size());
   std::printf("results=%lld\n", static_cast<long long>(window.编辑框2->toPlainText().size()));
   std::printf("caption=%lld\n", static_cast<long long>(window.标签1->text().size()));
   std::printf("messages=%lld\n", static_cast<long long>(messages.texts().size()));
@@ -91,7 +91,7 @@ int runChildScenario(QApplication& application, std::string_view name) {
     std::printf("over=%d\n", storm->over() ? 1 : 0);
     std::printf("runningAtClose=%d\n", storm->runningAtClose());
     std::printf("actions=%lld\n", storm->figures().actions);
-    std::printf("cursor=%d\n", window.crawlCursor);
+    std::printf("cursor=%d\n", window.program().crawlCursor);
   }
   std::fflush(stdout);
   return exitCode;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/gui_support.h"
+#include "tests/qt/gui_support.h"
 
 namespace quorvane::testing {
 

@@ -10,9 +10,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
+#include "qt/main_window.h"
 #include "service/keyword_service.h"
-#include "tests/app/gui_support.h"
+#include "tests/qt/gui_support.h"
 
 namespace quorvane::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
-#include "tests/app/gui_support.h"
+#include "commands/commands.h"
+#include "tests/qt/gui_support.h"
 
 namespace quorvane::testing {
 namespace {
@@ -53,7 +53,7 @@ TEST(UnusableProgramDirectory, SaveSaysSoAndQueryListsTheResultsBox) {
     // a.txt could not be written: the list comes from the results box.
     EXPECT_EQ(window.编辑框2->toPlainText(), QStringLiteral("中文甲\n中文乙\n"));
     ASSERT_EQ(window.超级列表框1->topLevelItemCount(), 2);
-    EXPECT_EQ(window.keywordTable.back().keyword, "\xD6\xD0\xCE\xC4\xD2\xD2");  // 中文乙
+    EXPECT_EQ(window.program().keywordTable.back().keyword, "\xD6\xD0\xCE\xC4\xD2\xD2");  // 中文乙
 
     QTest::mouseClick(window.按钮4, Qt::LeftButton);
     const QString failed = QStringLiteral("保存失败：") + QDir::toNativeSeparators(program + "/b.txt");
@@ -93,20 +93,20 @@ TEST(HugeScratchFile, ManyLinesAreReadBackWhole) {
     ASSERT_TRUE(out.good());
   }
 
-  ASSERT_TRUE(reloadKeywordTable(*fixture.window, path));
+  ASSERT_TRUE(reloadKeywordTable(fixture.window->program(), testing::toPath(path)));
 
   std::vector<std::size_t> wrong;
   std::size_t entry = 0;
   for (std::size_t i = 0; i < lines; ++i) {
     const std::string expected = manyLinesLine(i);
     if (expected.empty()) continue;
-    if (entry >= fixture.window->keywordTable.size() || fixture.window->keywordTable[entry].keyword != expected) {
+    if (entry >= fixture.window->program().keywordTable.size() || fixture.window->program().keywordTable[entry].keyword != expected) {
       wrong.push_back(i);
       if (wrong.size() == 5) break;
     }
     ++entry;
   }
-  EXPECT_EQ(fixture.window->keywordTable.size(), lines - (lines + 996) / 997);
+  EXPECT_EQ(fixture.window->program().keywordTable.size(), lines - (lines + 996) / 997);
   EXPECT_EQ(wrong, std::vector<std::size_t>{}) << "lines read wrongly, the first few";
 }
 
@@ -125,10 +125,10 @@ TEST(HugeScratchFile, OneLineWithoutLineEndIsReadWhole) {
     ASSERT_TRUE(out.good());
   }
 
-  ASSERT_TRUE(reloadKeywordTable(*fixture.window, path));
+  ASSERT_TRUE(reloadKeywordTable(fixture.window->program(), testing::toPath(path)));
 
-  ASSERT_EQ(fixture.window->keywordTable.size(), 1u);
-  const std::string& read = fixture.window->keywordTable.front().keyword;
+  ASSERT_EQ(fixture.window->program().keywordTable.size(), 1u);
+  const std::string& read = fixture.window->program().keywordTable.front().keyword;
   EXPECT_EQ(read.size(), line.size());
   EXPECT_TRUE(read == line);
 }

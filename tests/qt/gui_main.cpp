@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <string_view>
 
-#include "tests/app/child_scenarios.h"
+#include "tests/qt/child_scenarios.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/app/gui_support.h"
+#include "tests/qt/gui_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,12 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/event_wait.h"
-#include "app/gbk_text.h"
+#include "qt/event_wait.h"
+#include "qt/widget_text.h"
 #include "service/code_page.h"
 #include "service/keyword_service.h"
 
 namespace quorvane::testing {
+
+std::filesystem::path toPath(const QString& path) { return std::filesystem::path(QFile::encodeName(path).toStdString()); }
 namespace {
 
 constexpr std::string_view kWordParameter = "word=";
@@ -255,7 +257,7 @@ std::string fileBytesAt(const QString& path) {
 
 ClickStorm::ClickStorm(MainWindow& window, KeywordServer& service, std::uint32_t seed)
     : m_window(window), m_service(service), m_seed(seed), m_random(seed) {
-  m_aboutPage = QUrl::fromLocalFile(window.programDirectory + QStringLiteral("/about.html")).toString();
+  m_aboutPage = QUrl::fromLocalFile(QFile::decodeName(window.program().programDirectory.c_str()) + QStringLiteral("/about.html")).toString();
   QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
   m_service.setWords([this](const std::string& keyword) {
     std::vector<std::string> words;
@@ -326,7 +328,7 @@ void ClickStorm::command(std::function<void()> action) {
   QTimer::singleShot(0, &m_window, [this, action = std::move(action)] {
     --m_pending;
     // A closed window takes no more clicks.
-    if (programClosing()) return;
+    if (m_window.closing()) return;
     ++m_running;
     m_figures.deepest = std::max(m_figures.deepest, m_running);
     action();
@@ -335,7 +337,7 @@ void ClickStorm::command(std::function<void()> action) {
 }
 
 void ClickStorm::tick() {
-  if (m_window.crawlCursor < 0) problem(QStringLiteral("cursor negative: ") + QString::number(m_window.crawlCursor));
+  if (m_window.program().crawlCursor < 0) problem(QStringLiteral("cursor negative: ") + QString::number(m_window.program().crawlCursor));
   const qint64 now = m_clock.elapsed();
   if (now < m_length.count()) {
     fire();
@@ -507,20 +509,20 @@ void ClickStorm::checkResultsBox() {
 }
 
 void ClickStorm::checkSave() {
-  const std::string file = fileBytesAt(m_window.programDirectory + QStringLiteral("/b.txt"));
+  const std::string file = fileBytesAt(QFile::decodeName(m_window.program().programDirectory.c_str()) + QStringLiteral("/b.txt"));
   if (file != resultsBytes(m_window)) {
     problem(QStringLiteral("b.txt differs from the results box (%1 bytes in the file)").arg(file.size()));
   }
 }
 
 void ClickStorm::checkRefill() {
-  const std::string file = fileBytesAt(m_window.programDirectory + QStringLiteral("/a.txt"));
+  const std::string file = fileBytesAt(QFile::decodeName(m_window.program().programDirectory.c_str()) + QStringLiteral("/a.txt"));
   if (!m_boxHistory.contains(hashOf(file))) {
     problem(QStringLiteral("a.txt never was the results box (%1 bytes)").arg(file.size()));
   }
   // A Query nested in a reload rewrites a.txt under it; the reload must stop
   // then rather than read pieces of the new words into the table.
-  for (const KeywordEntry& entry : m_window.keywordTable) {
+  for (const KeywordEntry& entry : m_window.program().keywordTable) {
     if (!sent(toWidgetText(entry.keyword))) {
       problem(QStringLiteral("table foreign keyword: ") + toWidgetText(entry.keyword).left(80));
       return;

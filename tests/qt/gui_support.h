@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,10 +26,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/main_window.h"
+#include "qt/main_window.h"
 #include "tests/support/scripted_server.h"
 
 namespace quorvane::testing {
+
+// A Qt path as the commands take it.
+[[nodiscard]] std::filesystem::path toPath(const QString& path);
 
 // "%E4%B8%AD" and the like back to bytes.
 [[nodiscard]] std::string percentDecode(std::string_view text);

@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
+#include "commands/commands.h"
 #include "service/http_get.h"
-#include "tests/app/gui_support.h"
+#include "tests/qt/gui_support.h"
 
 namespace quorvane::testing {
 namespace {
@@ -52,7 +52,7 @@ std::string wordsAndFigures() {
 struct OldResults : WindowFixture {
   OldResults() {
     window->编辑框2->setPlainText(QStringLiteral("old\n"));
-    EXPECT_TRUE(buildKeywordTable(*window));
+    EXPECT_TRUE(buildKeywordTable(window->program()));
   }
 };
 

@@ -8,15 +8,15 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
-#include "tests/app/gui_support.h"
+#include "commands/commands.h"
+#include "tests/qt/gui_support.h"
 
 namespace quorvane::testing {
 namespace {
 
 std::vector<std::string> tableOf(const MainWindow& window) {
   std::vector<std::string> keywords;
-  for (const KeywordEntry& entry : window.keywordTable) keywords.push_back(entry.keyword);
+  for (const KeywordEntry& entry : window.program().keywordTable) keywords.push_back(entry.keyword);
   return keywords;
 }
 
@@ -44,11 +44,11 @@ TEST(KeywordTable, ComesFromTheResultsBoxLines) {
     SCOPED_TRACE(row.name);
     WindowFixture fixture;
     fixture.window->编辑框2->setPlainText(row.results);
-    ASSERT_TRUE(buildKeywordTable(*fixture.window));
+    ASSERT_TRUE(buildKeywordTable(fixture.window->program()));
     EXPECT_EQ(fixture.fileBytes("a.txt"), row.fileBytes);
     EXPECT_TRUE(QFile::exists(fixture.path("a.txt")));
     EXPECT_EQ(fixture.listRows(), row.rows);
-    EXPECT_EQ(fixture.window->keywordTable.size(), static_cast<std::size_t>(row.rows.size()));
+    EXPECT_EQ(fixture.window->program().keywordTable.size(), static_cast<std::size_t>(row.rows.size()));
   }
 }
 
@@ -72,7 +72,7 @@ TEST(KeywordTable, ReadsLinesByTheScratchFileRules) {
     SCOPED_TRACE(row.name);
     WindowFixture fixture;
     writeFile(fixture.path("scratch.txt"), row.file);
-    ASSERT_TRUE(reloadKeywordTable(*fixture.window, fixture.path("scratch.txt")));
+    ASSERT_TRUE(reloadKeywordTable(fixture.window->program(), testing::toPath(fixture.path("scratch.txt"))));
     EXPECT_EQ(tableOf(*fixture.window), row.table);
   }
 }
@@ -83,22 +83,22 @@ TEST(KeywordTable, LongLinesAndManyLinesAreReadWhole) {
   QByteArray file = longLine + "\r\n";
   for (int i = 0; i < 20000; ++i) file += "w" + QByteArray::number(i) + "\r\n";
   writeFile(fixture.path("scratch.txt"), file);
-  ASSERT_TRUE(reloadKeywordTable(*fixture.window, fixture.path("scratch.txt")));
-  ASSERT_EQ(fixture.window->keywordTable.size(), 20001u);
-  EXPECT_EQ(fixture.window->keywordTable.front().keyword, longLine.toStdString());
-  EXPECT_EQ(fixture.window->keywordTable.back().keyword, "w19999");
+  ASSERT_TRUE(reloadKeywordTable(fixture.window->program(), testing::toPath(fixture.path("scratch.txt"))));
+  ASSERT_EQ(fixture.window->program().keywordTable.size(), 20001u);
+  EXPECT_EQ(fixture.window->program().keywordTable.front().keyword, longLine.toStdString());
+  EXPECT_EQ(fixture.window->program().keywordTable.back().keyword, "w19999");
 }
 
 TEST(KeywordTable, UnreadableFileGivesAnEmptyTable) {
   WindowFixture fixture;
-  fixture.window->keywordTable.push_back({"old"});
-  ASSERT_TRUE(reloadKeywordTable(*fixture.window, fixture.path("missing.txt")));
-  EXPECT_TRUE(fixture.window->keywordTable.empty());
+  fixture.window->program().keywordTable.push_back({"old"});
+  ASSERT_TRUE(reloadKeywordTable(fixture.window->program(), testing::toPath(fixture.path("missing.txt"))));
+  EXPECT_TRUE(fixture.window->program().keywordTable.empty());
 
-  fixture.window->keywordTable.push_back({"old"});
+  fixture.window->program().keywordTable.push_back({"old"});
   ASSERT_TRUE(QDir(fixture.directory.path()).mkdir("folder"));
-  ASSERT_TRUE(reloadKeywordTable(*fixture.window, fixture.path("folder")));
-  EXPECT_TRUE(fixture.window->keywordTable.empty());
+  ASSERT_TRUE(reloadKeywordTable(fixture.window->program(), testing::toPath(fixture.path("folder"))));
+  EXPECT_TRUE(fixture.window->program().keywordTable.empty());
 }
 
 TEST(KeywordTable, UnwritableScratchFileTakesTheTableFromTheResultsBox) {
@@ -107,7 +107,7 @@ TEST(KeywordTable, UnwritableScratchFileTakesTheTableFromTheResultsBox) {
   // whatever an earlier Query left.
   ASSERT_TRUE(QDir(fixture.directory.path()).mkdir("a.txt"));
   fixture.window->编辑框2->setPlainText("new1\n\nnew2");
-  ASSERT_TRUE(buildKeywordTable(*fixture.window));
+  ASSERT_TRUE(buildKeywordTable(fixture.window->program()));
   EXPECT_EQ(fixture.listRows(), (QStringList{"1 new1", "2 new2"}));
 }
 
@@ -124,27 +124,27 @@ TEST(KeywordTable, QueryNestedInTheReloadLeavesItsOwnListStanding) {
   window.编辑框2->setPlainText(lines);
   // A Query clicked while the table is read back rewrites a.txt under the
   // reader; the outer reload must not read on into the new file.
-  clickWhen(window.按钮1, [&] { return !window.keywordTable.empty(); });
+  clickWhen(window.按钮1, [&] { return !window.program().keywordTable.empty(); });
 
-  EXPECT_FALSE(buildKeywordTable(window));
+  EXPECT_FALSE(buildKeywordTable(window.program()));
 
   ASSERT_EQ(fixture.service.wordRequests().size(), 1u);
   QStringList expected;
   for (int i = 0; i < 50; ++i) expected.append(QString::number(i + 1) + " 长尾词" + QString::number(i));
   EXPECT_EQ(fixture.listRows(), expected);
-  EXPECT_EQ(window.keywordTable.size(), 50u);
+  EXPECT_EQ(window.program().keywordTable.size(), 50u);
 }
 
 TEST(KeywordTable, QueryLeavesSelectionAndCursorAlone) {
   WindowFixture fixture;
   MainWindow& window = *fixture.window;
   window.编辑框2->setPlainText("a\nb\nc");
-  ASSERT_TRUE(buildKeywordTable(window));
+  ASSERT_TRUE(buildKeywordTable(window.program()));
   window.超级列表框1->setCurrentItem(window.超级列表框1->topLevelItem(1));
-  window.crawlCursor = 2;
-  ASSERT_TRUE(buildKeywordTable(window));
+  window.program().crawlCursor = 2;
+  ASSERT_TRUE(buildKeywordTable(window.program()));
   EXPECT_TRUE(window.超级列表框1->selectedItems().isEmpty());
-  EXPECT_EQ(window.crawlCursor, 2);
+  EXPECT_EQ(window.program().crawlCursor, 2);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
-#include "tests/app/gui_support.h"
+#include "commands/commands.h"
+#include "tests/qt/gui_support.h"
 
 namespace quorvane::testing {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // A list of the given keywords, built as a Query builds it.
 void listKeywords(MainWindow& window, const QString& lines) {
   window.编辑框2->setPlainText(lines);
-  ASSERT_TRUE(buildKeywordTable(window));
+  ASSERT_TRUE(buildKeywordTable(window.program()));
 }
 
 TEST(LongTail, FetchesEveryRowInOrderAndEndsOnce) {
@@ -32,7 +32,7 @@ TEST(LongTail, FetchesEveryRowInOrderAndEndsOnce) {
   EXPECT_EQ(fixture.messages.texts(), QStringList{"查询完毕"});
   EXPECT_EQ(fixture.messages.captions(), QStringList{"提示"});
   EXPECT_TRUE(fixture.messages.allApplicationModal());
-  EXPECT_EQ(window.crawlCursor, 3);
+  EXPECT_EQ(window.program().crawlCursor, 3);
   EXPECT_EQ(window.超级列表框1->currentItem(), window.超级列表框1->topLevelItem(2));
 }
 
@@ -48,7 +48,7 @@ TEST(LongTail, CursorCarriesOverToTheNextQuerysList) {
 
   const std::vector<std::string> requests = fixture.service.wordRequests();
   EXPECT_EQ(std::vector<std::string>(requests.begin() + 3, requests.end()), (std::vector<std::string>{"y", "z"}));
-  EXPECT_EQ(window.crawlCursor, 5);
+  EXPECT_EQ(window.program().crawlCursor, 5);
   EXPECT_EQ(fixture.messages.count("查询完毕"), 2);
 }
 
@@ -58,7 +58,7 @@ TEST(LongTail, EmptyListFetchesTheEmptyKeywordAndEnds) {
   EXPECT_EQ(fixture.service.wordRequests(), std::vector<std::string>{""});
   EXPECT_EQ(fixture.results(), "甲\r\n乙\r\n");
   EXPECT_EQ(fixture.messages.count("查询完毕"), 1);
-  EXPECT_EQ(fixture.window->crawlCursor, 1);
+  EXPECT_EQ(fixture.window->program().crawlCursor, 1);
 }
 
 TEST(LongTail, RowWithoutWordsAppendsNothingAndTheRunGoesOn) {
@@ -77,7 +77,7 @@ TEST(LongTail, StopWhileIdleShowsTheMessageAndFetchesNothing) {
   QTest::mouseClick(fixture.window->按钮5, Qt::LeftButton);
   EXPECT_EQ(fixture.messages.count("查询完毕"), 1);
   EXPECT_TRUE(fixture.service.wordRequests().empty());
-  EXPECT_EQ(fixture.window->crawlCursor, 2);
+  EXPECT_EQ(fixture.window->program().crawlCursor, 2);
 }
 
 TEST(LongTail, StopDuringAFetchEndsTheRunAfterThatFetch) {
@@ -92,7 +92,7 @@ TEST(LongTail, StopDuringAFetchEndsTheRunAfterThatFetch) {
   EXPECT_EQ(fixture.results(), "a\r\nb\r\nc\r\na甲\r\na乙\r\n");
   // One message from Stop, one from the run it ended.
   EXPECT_EQ(fixture.messages.count("查询完毕"), 2);
-  EXPECT_EQ(window.crawlCursor, 4);
+  EXPECT_EQ(window.program().crawlCursor, 4);
 }
 
 TEST(LongTail, NestedRunSharesTheCursor) {
@@ -107,7 +107,7 @@ TEST(LongTail, NestedRunSharesTheCursor) {
   // then finished its fetch, stepped the shared cursor past the end, and ended.
   EXPECT_EQ(fixture.service.wordRequests(), (std::vector<std::string>{"a", "a", "b", "c", "d"}));
   EXPECT_EQ(fixture.messages.count("查询完毕"), 2);
-  EXPECT_EQ(window.crawlCursor, 5);
+  EXPECT_EQ(window.program().crawlCursor, 5);
 }
 
 TEST(LongTail, NestedQueryReplacesTheListUnderARun) {
@@ -141,7 +141,7 @@ TEST(LongTail, ActivatingARowFetchesItAndLeavesTheCursorAlone) {
 
   EXPECT_EQ(fixture.service.wordRequests(), std::vector<std::string>{"b"});
   EXPECT_EQ(fixture.results(), "a\r\nb\r\nc\r\nb甲\r\nb乙\r\n");
-  EXPECT_EQ(window.crawlCursor, 0);
+  EXPECT_EQ(window.program().crawlCursor, 0);
   EXPECT_TRUE(fixture.messages.texts().isEmpty());
 }
 

@@ -9,8 +9,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
-#include "tests/app/gui_support.h"
+#include "commands/commands.h"
+#include "tests/qt/gui_support.h"
 
 namespace quorvane::testing {
 namespace {
@@ -34,7 +34,7 @@ TEST(Query, FillsResultsCaptionFileAndList) {
   EXPECT_EQ(fixture.fileBytes("a.txt"), QByteArray("\xD6\xD0\xCE\xC4\xBC\xD7\r\n\xD6\xD0\xCE\xC4\xD2\xD2\r\n"));
   EXPECT_EQ(fixture.listRows(), (QStringList{"1 中文甲", "2 中文乙"}));
   EXPECT_TRUE(window.超级列表框1->selectedItems().isEmpty());
-  EXPECT_EQ(window.crawlCursor, 0);
+  EXPECT_EQ(window.program().crawlCursor, 0);
 }
 
 TEST(Query, AnswerWithoutWordsEmptiesTheResults) {

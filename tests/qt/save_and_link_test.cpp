@@ -9,8 +9,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
-#include "tests/app/gui_support.h"
+#include "commands/commands.h"
+#include "tests/qt/gui_support.h"
 
 namespace quorvane::testing {
 namespace {
@@ -49,7 +49,7 @@ TEST(Save, DuringARunWritesTheWordsSoFar) {
   WindowFixture fixture;
   MainWindow& window = *fixture.window;
   window.编辑框2->setPlainText("a\nb\n");
-  ASSERT_TRUE(buildKeywordTable(window));
+  ASSERT_TRUE(buildKeywordTable(window.program()));
   // During row b's wait: row a's words are in, row b's are not.
   clickWhen(window.按钮4, [&] { return fixture.service.wordRequests().size() == 2; });
   QTest::mouseClick(window.按钮3, Qt::LeftButton);

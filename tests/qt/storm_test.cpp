@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-#include "app/gbk_text.h"
-#include "tests/app/gui_support.h"
+#include "qt/widget_text.h"
+#include "tests/qt/gui_support.h"
 
 namespace quorvane::testing {
 namespace {
@@ -59,7 +59,7 @@ TEST(ClickStorm, NestedCommandsKeepTheirInvariantsAndAllEnd) {
   EXPECT_EQ(fixture.messages.count(QStringLiteral("查询完毕")), f.runs + f.stops);
   EXPECT_EQ(fixture.messages.texts().size(), f.runs + f.stops);
   EXPECT_EQ(f.urlsOpened, f.webPages);
-  EXPECT_GE(window.crawlCursor, 0);
+  EXPECT_GE(window.program().crawlCursor, 0);
   // The storm did stir: the counts come from the controls' own signals.
   EXPECT_GE(f.runs, 2);
   EXPECT_GE(f.queries, 1);

@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "app/event_wait.h"
-#include "tests/app/gui_support.h"
+#include "qt/event_wait.h"
+#include "tests/qt/gui_support.h"
 
 namespace quorvane::testing {
 namespace {
@@ -97,7 +97,7 @@ TEST(MainWindow, EscClosesTheWindowFromEveryControl) {
     control->setFocus();
     QTest::keyClick(control, Qt::Key_Escape);
     EXPECT_FALSE(fixture.window->isVisible());
-    EXPECT_TRUE(programClosing());
+    EXPECT_TRUE(fixture.window->closing());
   }
 }
 

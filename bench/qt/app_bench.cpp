@@ -12,7 +12,7 @@
 //                    300 ms of waits
 //
 // Run a Release build on the offscreen platform:
-//   QT_QPA_PLATFORM=offscreen build/release/bench/app/app_bench
+//   QT_QPA_PLATFORM=offscreen build/release/bench/qt/app_bench
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,9 +34,9 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/event_wait.h"
-#include "app/main_window.h"
+#include "commands/commands.h"
+#include "qt/event_wait.h"
+#include "qt/main_window.h"
 #include "service/keyword_service.h"
 #include "tests/support/scripted_server.h"
 #include "text/line_reader.h"
@@ -87,7 +87,7 @@ void benchPumpDelay() {
     QElapsedTimer timer;
     timer.start();
     const double before = cpuMilliseconds();
-    (void)quorvane::pumpDelay(100);
+    quorvane::waitDispatching(100);
     cpu.push_back(cpuMilliseconds() - before);
     wall.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   }
@@ -111,7 +111,7 @@ void benchReload(MainWindow& window, const QString& directory) {
   for (int round = 0; round < 5; ++round) {
     QElapsedTimer timer;
     timer.start();
-    (void)quorvane::reloadKeywordTable(window, path);
+    (void)quorvane::reloadKeywordTable(window.program(), std::filesystem::path(QFile::encodeName(path).toStdString()));
     withEvents.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
 
     // The same reading and the same table, without the event processing.
@@ -139,7 +139,7 @@ void benchReload(MainWindow& window, const QString& directory) {
     }
     std::fclose(file);
     without.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    if (table.size() != window.keywordTable.size()) std::printf("reload: tables differ!\n");
+    if (table.size() != window.program().keywordTable.size()) std::printf("reload: tables differ!\n");
   }
   std::printf("reload of %d lines: %.0f lines/s with event processing, %.0f lines/s without; cost ratio %.2f\n",
               kLines, kLines / median(withEvents), kLines / median(without), median(withEvents) / median(without));
@@ -159,7 +159,7 @@ RowCost benchRun(MainWindow& window, int preloadLines) {
   QString rows;
   for (int i = 0; i < kRows; ++i) rows += "k" + QString::number(i) + '\n';
   window.编辑框2->setPlainText(rows);
-  (void)quorvane::buildKeywordTable(window);
+  (void)quorvane::buildKeywordTable(window.program());
   if (preloadLines > 0) {
     QString lines;
     lines.reserve(preloadLines * 8);
@@ -169,7 +169,7 @@ RowCost benchRun(MainWindow& window, int preloadLines) {
   std::vector<double> walls;
   std::vector<double> cpus;
   for (int run = 0; run < kRuns; ++run) {
-    window.crawlCursor = 0;
+    window.program().crawlCursor = 0;
     QElapsedTimer timer;
     timer.start();
     const double before = cpuMilliseconds();
