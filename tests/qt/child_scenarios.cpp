@@ -3,6 +3,8 @@
 #include "tests/qt/child_scenarios.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +13,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "commands/commands.h"
 #include "tests/qt/gui_support.h"
@@ -31,6 +34,14 @@ void whenReady(QObject* context, std::function<bool()> ready, std::function<void
   });
   timer->start(0);
 }
+
+// Hands the desktop's "open" a failure to find memory, as a command may meet
+// anywhere.
+class MemorylessOpener : public QObject {
+  Q_OBJECT
+ public slots:
+  void open(const QUrl&) { throw std::bad_alloc(); }
+};
 
 }  // namespace
 
@@ -74,6 +85,16 @@ int runChildScenario(QApplication& application, std::string_view name) {
       QTest::mouseClick(window.按钮1, Qt::LeftButton);
       storm->start(std::chrono::seconds(3), end);
     });
+  } else if (name == "out-of-memory") {
+    auto* opener = new MemorylessOpener;
+    opener->setParent(&window);
+    QDesktopServices::setUrlHandler("file", opener, "open");
+    messages.onEachBox([](const QString& caption, const QString& text) {
+      const bool outOfMemory = caption == QStringLiteral("Quorvane") && text == QStringLiteral("内存不足，程序将退出。");
+      std::printf("outOfMemoryBox=%d\n", outOfMemory ? 1 : 0);
+      std::fflush(stdout);
+    });
+    QTimer::singleShot(0, &window, [&] { QTest::mouseClick(window.按钮2, Qt::LeftButton); });
   } else {
     std::fprintf(stderr, "unknown scenario\n");
     return 2;
@@ -98,3 +119,5 @@ int runChildScenario(QApplication& application, std::string_view name) {
 }
 
 }  // namespace quorvane::testing
+
+#include "child_scenarios.moc"

@@ -118,6 +118,7 @@ MessageCloser::MessageCloser() {
     m_texts.append(box->text());
     m_captions.append(box->windowTitle());
     if (box->parent() != nullptr || box->windowModality() != Qt::ApplicationModal) m_allApplicationModal = false;
+    if (m_seen) m_seen(box->windowTitle(), box->text());
     box->button(QMessageBox::Ok)->click();
   });
   m_timer.start(5);

@@ -77,12 +77,16 @@ class MessageCloser {
   [[nodiscard]] int count(const QString& text) const { return static_cast<int>(m_texts.count(text)); }
   // Was every box modal for the whole program, with no owner?
   [[nodiscard]] bool allApplicationModal() const { return m_allApplicationModal; }
+  // Called with each box's caption and text before it is closed (for a child
+  // that may end inside the box's command).
+  void onEachBox(std::function<void(const QString& caption, const QString& text)> seen) { m_seen = std::move(seen); }
 
  private:
   QTimer m_timer;
   QStringList m_texts;
   QStringList m_captions;
   bool m_allApplicationModal = true;
+  std::function<void(const QString&, const QString&)> m_seen;
 };
 
 // A main window in a fresh temporary program directory, shown, and pointed

@@ -117,5 +117,29 @@ TEST(Query, SecondClickDuringTheWaitRunsANestedQuery) {
   EXPECT_EQ(fixture.listRows(), QStringList{"1 second"});
 }
 
+TEST(Query, RawLineEndsInsideWordsKeepTheirBytes) {
+  WindowFixture fixture;
+  MainWindow& window = *fixture.window;
+  window.编辑框_数据->setText("seed");
+  fixture.service.setWords([](const std::string& keyword) {
+    return keyword == "seed" ? std::vector<std::string>{"A\rB", "C\nD", "E"} : std::vector<std::string>{"F"};
+  });
+  QTest::mouseClick(window.按钮1, Qt::LeftButton);
+
+  // Shown as symbols, not as line breaks of their own.
+  EXPECT_EQ(window.编辑框2->toPlainText(), QStringLiteral("A\u240DB\nC\u240AD\nE\n"));
+  EXPECT_EQ(fixture.fileBytes("a.txt"), QByteArray("A\rB\r\nC\nD\r\nE\r\n"));
+  // The line rules of a.txt keep a CR inside a line; an LF ends one.
+  EXPECT_EQ(fixture.listRows(), (QStringList{"1 A\u240DB", "2 C", "3 D", "4 E"}));
+
+  // The long-tail fetch of the first row sends the keyword with its CR.
+  window.selectRow(0);
+  ASSERT_TRUE(fetchItemWords(window.program()));
+  EXPECT_EQ(fixture.service.wordRequests(), (std::vector<std::string>{"seed", "A\rB"}));
+
+  QTest::mouseClick(window.按钮4, Qt::LeftButton);
+  EXPECT_EQ(fixture.fileBytes("b.txt"), QByteArray("A\rB\r\nC\nD\r\nE\r\nF\r\n"));
+}
+
 }  // namespace
 }  // namespace quorvane::testing

@@ -3,11 +3,15 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "commands/commands.h"
 #include "tests/qt/gui_support.h"
@@ -73,6 +77,61 @@ TEST(Save, IntoAReadOnlyDirectoryIsReported) {
   QTest::mouseClick(fixture.window->按钮4, Qt::LeftButton);
   QFile::setPermissions(fixture.directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(fixture.messages.count("保存失败：" + QDir::toNativeSeparators(fixture.path("b.txt"))), 1);
+}
+
+// Lowers the largest file this process may write, as a full disk or a quota
+// would stop it, and puts the limit back afterwards.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead
+    rlimit lowered = m_saved;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit m_saved{};
+};
+
+TEST(Save, ThatRunsOutOfRoomKeepsTheEarlierFileWhole) {
+  WindowFixture fixture;
+  const QByteArray earlier(20'000, 'e');
+  {
+    QFile file(fixture.path("b.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(earlier);
+  }
+  fixture.window->编辑框2->setPlainText(QString(100'000, QLatin1Char('n')));
+  {
+    const FileSizeLimit limit(16 * 1024);
+    QTest::mouseClick(fixture.window->按钮4, Qt::LeftButton);
+  }
+  EXPECT_EQ(fixture.fileBytes("b.txt"), earlier);
+  EXPECT_EQ(fixture.messages.count("保存失败：" + QDir::toNativeSeparators(fixture.path("b.txt"))), 1);
+  // Nothing half written is left beside it.
+  EXPECT_EQ(QDir(fixture.directory.path()).entryList(QDir::Files), (QStringList{"b.txt"}));
+}
+
+TEST(Save, ReplacesALinkNotTheFileItPointsTo) {
+  WindowFixture fixture;
+  const QString target = fixture.path("kept-elsewhere.txt");
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("theirs");
+  }
+  ASSERT_TRUE(QFile::link(target, fixture.path("b.txt")));
+  fixture.window->编辑框2->setPlainText("ours");
+  QTest::mouseClick(fixture.window->按钮4, Qt::LeftButton);
+  EXPECT_TRUE(fixture.messages.texts().isEmpty());
+  EXPECT_FALSE(QFileInfo(fixture.path("b.txt")).isSymLink());
+  EXPECT_EQ(fixture.fileBytes("b.txt"), QByteArray("ours"));
+  EXPECT_EQ(fixture.fileBytes("kept-elsewhere.txt"), QByteArray("theirs"));
 }
 
 // Takes the addresses the program asks the desktop to open, so no browser

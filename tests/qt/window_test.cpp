@@ -115,6 +115,20 @@ TEST(MainWindow, ScratchBoxShowsItsTextOnceFocusedAndKeepsWhatIsTyped) {
   EXPECT_EQ(box->commandText(), "{\"word\":\"\xD6\xD0\",\"total\"\r\nxy");
 }
 
+TEST(MainWindow, ScratchBoxWrittenWhileFocusedShowsAndKeepsWhatIsTypedNext) {
+  WindowFixture fixture;
+  ScratchBox* box = fixture.window->编辑框1;
+  fixture.window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.window.get()));
+  box->setFocus();
+  ASSERT_TRUE(box->hasFocus());
+  fixture.window->setBoxText(EditBox::Scratch, "answer");
+  EXPECT_EQ(box->toPlainText(), QStringLiteral("answer"));
+  QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(box, "z");
+  EXPECT_EQ(fixture.window->boxText(EditBox::Scratch), "answerz");
+}
+
 TEST(MainWindow, EnterStartsNoCommand) {
   WindowFixture fixture;
   for (QWidget* control : std::initializer_list<QWidget*>{fixture.window->编辑框_数据, fixture.window->按钮1}) {
