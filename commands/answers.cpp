@@ -11,39 +11,33 @@ constexpr std::string_view kQuotePlaceholder = "\x23\xD2\xFD\xBA\xC5";
 
 Text extractWordList(std::string_view answer) {
   Text result;
-  bool beforeFirstWord = true;
-  forEachTextPiece(answer, kWordStart, [&](std::string_view piece) {
-    if (beforeFirstWord) {
-      // Whatever stands before the first word marker is never a word. Each
-      // later line (word plus CR LF) is no longer than its piece plus the
-      // marker before it, so the rest of the answer bounds the result: one
-      // allocation instead of a string that keeps growing on large answers.
-      beforeFirstWord = false;
-      if (piece.size() < answer.size()) {
-        result.reserve(answer.size() - piece.size());
-      }
-      return;
-    }
-    // Without the end marker the count is -2 and the word is empty: the piece
-    // still gives its line, so the lines keep matching the word markers.
-    const std::int32_t end = findText(piece, kWordEnd);
-    result += leftText(piece, end - 1);
+  // Each line (word plus CR LF) is no longer than the marker before it plus
+  // its piece, so the answer bounds the result: one allocation instead of a
+  // string that keeps growing on large answers.
+  const std::size_t firstMarker = findTextOffset(answer, kWordStart, 0);
+  if (firstMarker == std::string_view::npos) {
+    return result;
+  }
+  result.reserve(answer.size() - firstMarker);
+  forEachRecommendedWord(answer, [&result](std::string_view word) {
+    result += word;
     result += "\r\n";
   });
   return result;
 }
 
-Text textBetween(std::string_view text, std::string_view left, std::string_view right) {
+Text textBetween(std::string_view text, std::string_view left, std::string_view right,
+                 Stepping stepping) {
   const Text leftMarker = replaceText(left, kQuotePlaceholder, "\"");
   const Text rightMarker = replaceText(right, kQuotePlaceholder, "\"");
-  std::int32_t valueStart = findText(text, leftMarker);
+  std::int32_t valueStart = findText(text, leftMarker, 1, stepping);
   if (valueStart != -1) {
     valueStart += textLength(leftMarker);
   }
   // Looking for the right marker only after the left one skips an earlier
   // occurrence of it. With the left marker missing this search is wasted, but
   // harmless.
-  const std::int32_t valueEnd = findText(text, rightMarker, valueStart);
+  const std::int32_t valueEnd = findText(text, rightMarker, valueStart, stepping);
   if (valueStart == -1 || valueEnd == -1) {
     return {};
   }

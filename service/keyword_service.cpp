@@ -68,11 +68,15 @@ std::string percentEncode(std::string_view bytes) {
 }
 
 std::string keywordAddress(std::string_view path, std::string_view keywordGbk) {
+  return keywordAddressUtf8(path, gbkToUtf8(keywordGbk));
+}
+
+std::string keywordAddressUtf8(std::string_view path, std::string_view keywordUtf8) {
   // Escaping every byte outside the unreserved set keeps "&", "=", "+", "#",
   // "%", blanks and line breaks of a keyword inside the one `word` value; the
   // service decodes it to the same UTF-8 bytes.
   const std::string host = serviceHost();
-  const std::string word = percentEncode(gbkToUtf8(keywordGbk));
+  const std::string word = percentEncode(keywordUtf8);
   return concatText({kHttpScheme, host, path, kKeywordQuery, word});
 }
 

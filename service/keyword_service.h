@@ -31,6 +31,8 @@ void setServiceHost(std::string_view host);
 
 // "http://" + host + path + "?area_id=&word=" + the escaped UTF-8 keyword.
 [[nodiscard]] std::string keywordAddress(std::string_view path, std::string_view keywordGbk);
+// The same address for a keyword that is already UTF-8.
+[[nodiscard]] std::string keywordAddressUtf8(std::string_view path, std::string_view keywordUtf8);
 
 [[nodiscard]] std::string requestRecommendedWords(std::string_view keywordGbk);
 [[nodiscard]] std::string requestVolumeStats(std::string_view keywordGbk);

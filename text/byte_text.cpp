@@ -59,9 +59,13 @@ Text midText(std::string_view text, std::int32_t start, std::int32_t count) {
   return Text(text.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(count)));
 }
 
-std::size_t findTextOffset(std::string_view text, std::string_view marker, std::size_t from) {
+std::size_t findTextOffset(std::string_view text, std::string_view marker, std::size_t from,
+                           Stepping stepping) {
   if (marker.empty()) {
     return npos;
+  }
+  if (stepping == Stepping::bytes) {
+    return findBytes(text, marker, from);
   }
   // A byte-by-byte scan from `from` visits exactly the character starts. Rather
   // than step through every character, let findBytes propose candidates and
@@ -105,7 +109,8 @@ std::size_t findTextOffset(std::string_view text, std::string_view marker, std::
   }
 }
 
-std::int32_t findText(std::string_view text, std::string_view marker, std::int32_t start) {
+std::int32_t findText(std::string_view text, std::string_view marker, std::int32_t start,
+                      Stepping stepping) {
   // Widened first: start - 1 would overflow for the lowest int32.
   const std::int64_t offset = std::max<std::int64_t>(std::int64_t{start} - 1, 0);
   if (static_cast<std::uint64_t>(offset) >= text.size()) {
@@ -114,7 +119,7 @@ std::int32_t findText(std::string_view text, std::string_view marker, std::int32
   if (marker.empty()) {
     return offset == 0 ? 1 : -1;
   }
-  const std::size_t hit = findTextOffset(text, marker, static_cast<std::size_t>(offset));
+  const std::size_t hit = findTextOffset(text, marker, static_cast<std::size_t>(offset), stepping);
   return hit == npos ? -1 : static_cast<std::int32_t>(hit + 1);
 }
 

@@ -27,6 +27,12 @@ namespace quorvane {
 using Text = std::string;
 using ByteString = std::string;
 
+// How a scan steps through a text: over GBK characters by the rule above, or
+// byte by byte. Byte stepping is exact on UTF-8, where every byte of a
+// multi-byte character is 0x80 or more: an ASCII marker is never found inside
+// a character, and a character's last byte never takes the byte after it.
+enum class Stepping { gbkCharacters, bytes };
+
 [[nodiscard]] std::int32_t textLength(std::string_view text);
 
 // The texts one after another, nothing in between.
@@ -50,14 +56,16 @@ using ByteString = std::string;
 // is not empty; searching for it from any later start gives -1, so that a
 // caller never mistakes a stray empty marker for a hit in the middle of a text.
 [[nodiscard]] std::int32_t findText(std::string_view text, std::string_view marker,
-                                    std::int32_t start = 1);
+                                    std::int32_t start = 1,
+                                    Stepping stepping = Stepping::gbkCharacters);
 
 // The 0-based offset of the first occurrence of `marker` at a character start,
 // stepping from byte offset `from`; std::string_view::npos when there is none,
 // when `marker` is empty or when `from` is past the end. The unbounded form of
 // findText that the other scans build on; takes linear time in the text.
 [[nodiscard]] std::size_t findTextOffset(std::string_view text, std::string_view marker,
-                                         std::size_t from);
+                                         std::size_t from,
+                                         Stepping stepping = Stepping::gbkCharacters);
 
 // The pieces between occurrences of `separator`, in order. An empty text has no
 // pieces; a leading separator gives an empty first piece, a trailing one no
@@ -72,7 +80,8 @@ using ByteString = std::string;
 // Calls onPiece(std::string_view) for each piece splitText gives, in order,
 // without building the array: for callers that look at each piece once.
 template <typename OnPiece>
-void forEachTextPiece(std::string_view text, std::string_view separator, OnPiece&& onPiece) {
+void forEachTextPiece(std::string_view text, std::string_view separator, OnPiece&& onPiece,
+                      Stepping stepping = Stepping::gbkCharacters) {
   if (text.empty()) {
     return;
   }
@@ -82,7 +91,7 @@ void forEachTextPiece(std::string_view text, std::string_view separator, OnPiece
   }
   std::size_t pieceStart = 0;
   for (;;) {
-    const std::size_t hit = findTextOffset(text, separator, pieceStart);
+    const std::size_t hit = findTextOffset(text, separator, pieceStart, stepping);
     if (hit == std::string_view::npos) {
       break;
     }

@@ -1,0 +1,136 @@
+#include "batch/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+#include <string_view>
+
+#include "service/keyword_service.h"
+
+namespace quorvane::batch {
+namespace {
+
+constexpr const char* kProgram = "quorvane-batch";
+
+std::string shellQuoted(std::string_view argument) {
+  constexpr std::string_view kPlain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_./:=@%+,";
+  if (!argument.empty() && argument.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(argument);
+  }
+  std::string quoted = "'";
+  for (const char c : argument) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(int argc, char** argv) {
+  BatchOptions options;
+  CLI::App app{"Mines long-tail keywords from the keyword service, breadth first, into a CSV file.",
+               kProgram};
+  app.get_formatter()->column_width(24);
+
+  std::string seedsFile;
+  std::string output;
+  std::uint64_t limit = 0;
+  std::string host;
+  // Ranges keep out numbers that would make no sense; their text stays out
+  // of the help, which names each value and its default instead.
+  const auto range = [](std::uint64_t low, std::uint64_t high) {
+    return CLI::Validator(
+        [low, high](std::string& value) -> std::string {
+          std::uint64_t number = 0;
+          const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+          if (ec == std::errc::result_out_of_range) return value + " is too large (at most " + std::to_string(high) + ")";
+          if (ec != std::errc{} || end != value.data() + value.size()) return value + " is not a whole number";
+          if (number < low || number > high) {
+            return value + " is not between " + std::to_string(low) + " and " + std::to_string(high);
+          }
+          return {};
+        },
+        "");
+  };
+  app.add_option("SEED", options.seedArguments, "keywords to start from, before those of --seeds");
+  app.add_option("-i,--seeds", seedsFile,
+                 "seeds, one per line: UTF-8 (with or without BOM) or GBK; '-' reads standard input; "
+                 "blank lines and lines starting with # are skipped")
+      ->type_name("FILE");
+  app.add_option("-d,--depth", options.depth,
+                 "rounds of expansion: 0 the seeds alone, 1 their recommended words, 2 theirs too ...")
+      ->type_name("N")
+      ->capture_default_str()
+      ->check(range(0, 1000));
+  app.add_option("-o,--output", output, "the CSV file to write (default: standard output)")->type_name("FILE");
+  app.add_flag("--volumes", options.volumes, "also ask for each keyword's search volumes (columns today,total)");
+  app.add_option("--pause", options.pauseMs, "at least this many milliseconds between two requests")
+      ->type_name("MS")
+      ->capture_default_str()
+      ->check(range(0, 3'600'000));
+  app.add_option("--retries", options.retries, "try a failed request this many more times, after 1 s, 2 s, 4 s ...")
+      ->type_name("N")
+      ->capture_default_str()
+      ->check(range(0, 100));
+  app.add_flag("--resume", options.resume, "go on with an interrupted run into the existing --output FILE");
+  app.add_option("--limit", limit, "stop once this many keywords are in the output (default: no limit)")
+      ->type_name("N")
+      ->check(range(std::uint64_t{1}, std::uint64_t{1} << 40));
+  app.add_option("--host", host,
+                 "the keyword service (default: $QUORVANE_SERVICE_HOST, else the demo service at " +
+                     std::string(kDefaultServiceHost) + ")")
+      ->type_name("H[:P]");
+  app.add_flag("-q,--quiet", options.quiet, "no progress display");
+  app.add_option("--backoff-ms", options.backoffMs)->group("")->check(range(0, 3'600'000));
+  app.footer(
+      "Exit codes: 0 done, 1 bad input or unwritable output, 2 some keywords failed (listed on standard error),\n"
+      "130 stopped by Ctrl-C or SIGTERM. An interrupted run into a FILE goes on with --resume.");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return {std::nullopt, 0};
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, error.what(), kProgram);
+    return {std::nullopt, 1};
+  }
+  if (app.count("--seeds") > 0) options.seedsFile = seedsFile;
+  if (app.count("--output") > 0) options.output = output;
+  if (app.count("--limit") > 0) options.limit = limit;
+  if (app.count("--host") > 0) options.host = host;
+  return {options, 0};
+}
+
+std::string resumeCommand(int argc, char** argv) {
+  std::string command = kProgram;
+  bool resumeGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    resumeGiven = resumeGiven || argument == "--resume";
+  }
+  bool resumeAdded = resumeGiven;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    // After "--" every argument is a seed, so --resume goes before it.
+    if (argument == "--" && !resumeAdded) {
+      command += " --resume";
+      resumeAdded = true;
+    }
+    command += ' ';
+    command += shellQuoted(argument);
+  }
+  if (!resumeAdded) command += " --resume";
+  return command;
+}
+
+}  // namespace quorvane::batch

@@ -1,0 +1,42 @@
+#pragma once
+
+// The command line of quorvane-batch.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::batch {
+
+struct BatchOptions {
+  std::vector<std::string> seedArguments;
+  std::optional<std::string> seedsFile;
+  int depth = 1;
+  std::optional<std::string> output;  // nothing: standard output
+  bool volumes = false;
+  int pauseMs = 100;
+  int retries = 2;
+  bool resume = false;
+  std::optional<std::uint64_t> limit;
+  std::optional<std::string> host;
+  bool quiet = false;
+  // The first wait before a retry; each later one doubles it. Not in --help:
+  // tests shorten it so that their retries take milliseconds.
+  int backoffMs = 1000;
+};
+
+struct ParsedCommandLine {
+  std::optional<BatchOptions> options;  // nothing: exit with exitCode
+  int exitCode = 0;
+};
+
+// Parses the arguments. --help prints the usage to standard output and gives
+// exit code 0; a mistake prints one line to standard error and gives 1.
+[[nodiscard]] ParsedCommandLine parseCommandLine(int argc, char** argv);
+
+// The command line again, quoted for a POSIX shell, with --resume added when
+// it is missing: what the user types to go on after an interruption.
+[[nodiscard]] std::string resumeCommand(int argc, char** argv);
+
+}  // namespace quorvane::batch

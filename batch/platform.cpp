@@ -1,0 +1,67 @@
+#include "batch/platform.h"
+
+#include <csignal>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace quorvane::batch {
+namespace {
+
+// Written by the signal handler, so of the one type it may write.
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+extern "C" void onStopSignal(int) { g_stopRequested = 1; }
+
+}  // namespace
+
+void installStopHandlers() {
+  std::signal(SIGINT, onStopSignal);
+  std::signal(SIGTERM, onStopSignal);
+#ifdef _WIN32
+  std::signal(SIGBREAK, onStopSignal);
+#endif
+}
+
+bool stopRequested() { return g_stopRequested != 0; }
+
+bool isTerminal(std::FILE* stream) {
+#ifdef _WIN32
+  return _isatty(_fileno(stream)) != 0;
+#else
+  return isatty(fileno(stream)) != 0;
+#endif
+}
+
+void useBinaryMode([[maybe_unused]] std::FILE* stream) {
+#ifdef _WIN32
+  _setmode(_fileno(stream), _O_BINARY);
+#endif
+}
+
+bool syncFile(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+  return _commit(_fileno(file)) == 0;
+#else
+  return fsync(fileno(file)) == 0;
+#endif
+}
+
+void syncFolder([[maybe_unused]] const std::filesystem::path& folder) {
+#ifndef _WIN32
+  // NTFS keeps its directory entries in its journal; POSIX file systems want
+  // the folder itself synced.
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  static_cast<void>(fsync(fd));
+  close(fd);
+#endif
+}
+
+}  // namespace quorvane::batch

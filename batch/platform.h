@@ -1,0 +1,31 @@
+#pragma once
+
+// What quorvane-batch needs of the operating system beyond standard C++: the
+// stop signals, whether a stream is a terminal, and putting a file on disk.
+// The only file of batch/ with system headers, so that the Windows build
+// differs from the Linux one here alone.
+
+#include <cstdio>
+#include <filesystem>
+
+namespace quorvane::batch {
+
+// Ctrl-C and SIGTERM (Ctrl-Break and closing the console on Windows) from now
+// on only set a flag, which the run looks at between its steps.
+void installStopHandlers();
+[[nodiscard]] bool stopRequested();
+
+[[nodiscard]] bool isTerminal(std::FILE* stream);
+
+// Bytes written to the stream go out unchanged (no LF to CR LF on Windows).
+void useBinaryMode(std::FILE* stream);
+
+// Hands what the C library buffers to the system and waits until the system
+// has the file's data on disk. False when either step fails.
+[[nodiscard]] bool syncFile(std::FILE* file);
+
+// Puts the folder's entries on disk, so that a file just created or removed
+// in it stays so after a power cut. Best effort: some file systems refuse it.
+void syncFolder(const std::filesystem::path& folder);
+
+}  // namespace quorvane::batch
