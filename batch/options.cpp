@@ -61,6 +61,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         "");
   };
   app.add_option("SEED", options.seedArguments, "keywords to start from, before those of --seeds");
+  // An option given twice takes its last value, as in most command-line
+  // tools: a script can add to a command line without editing it.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("-i,--seeds", seedsFile,
                  "seeds, one per line: UTF-8 (with or without BOM) or GBK; '-' reads standard input; "
                  "blank lines and lines starting with # are skipped")

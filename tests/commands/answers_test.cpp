@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvane {
 namespace {
@@ -69,6 +71,46 @@ TEST(TextBetween, TakesTheBytesBetweenTheMarkerPair) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(textBetween(row.text, row.left, row.right), row.expected);
   }
+}
+
+// A UTF-8 answer cut with byte stepping, as the batch companion reads it: the
+// same markers, and a character whose last byte GBK stepping would pair with
+// the quote of the end marker stays whole.
+TEST(RecommendedWordsInUtf8, CutsAtTheSameMarkersWithoutLosingCharacters) {
+  struct Row {
+    const char* name;
+    std::string_view answer;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {"empty answer", "", {}},
+      {"three-byte character before the end marker (中)",
+       "{\"word\":\"\xE4\xB8\xAD\",\"total\":1},{\"word\":\"b\",\"total\":2}", {"\xE4\xB8\xAD", "b"}},
+      {"character outside GBK (U+20000)", "{\"word\":\"\xF0\xA0\x80\x80x\",\"total\":1}",
+       {"\xF0\xA0\x80\x80x"}},
+      {"piece without the end marker gives an empty word", "{\"word\":\"a\"}{\"word\":\"b\",\"total\":1}",
+       {"", "b"}},
+      {"raw line ends stay in the word", "{\"word\":\"a\r\nb\",\"total\":1}", {"a\r\nb"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> words;
+    forEachRecommendedWord(
+        row.answer, [&words](std::string_view word) { words.emplace_back(word); }, Stepping::bytes);
+    EXPECT_EQ(words, row.expected);
+  }
+  // The fault byte stepping avoids: GBK stepping pairs the last byte of 中
+  // with the quote, so the end marker is not found and the word is lost.
+  std::vector<std::string> gbkWords;
+  forEachRecommendedWord("{\"word\":\"\xE4\xB8\xAD\",\"total\":1}",
+                         [&gbkWords](std::string_view word) { gbkWords.emplace_back(word); });
+  EXPECT_EQ(gbkWords, std::vector<std::string>{""});
+}
+
+TEST(TextBetweenInUtf8, FindsTheVolumeMarkersAfterAnyCharacter) {
+  constexpr std::string_view kAnswer = "{\"k\":\"\xE4\xB8\xAD\",\"data\":{\"biznum\":\"7\",\"totalnum\":\"8\"},\"success\":\"t\"}";
+  EXPECT_EQ(textBetween(kAnswer, kTodayLeft, kTodayRight, Stepping::bytes), "7");
+  EXPECT_EQ(textBetween(kAnswer, kTotalLeft, kTotalRight, Stepping::bytes), "8");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -157,6 +158,30 @@ std::size_t ReceivedRequest::headerCount(std::string_view name) const {
     return false;
   });
   return count;
+}
+
+std::string ReceivedRequest::queryValue(std::string_view name) const {
+  const auto question = target.find('?');
+  if (question == std::string::npos) return {};
+  std::string_view query = std::string_view(target).substr(question + 1);
+  while (!query.empty()) {
+    const std::string_view pair = query.substr(0, query.find('&'));
+    query.remove_prefix(std::min(query.size(), pair.size() + 1));
+    if (pair.substr(0, pair.find('=')) != name || pair.find('=') == std::string_view::npos) continue;
+    const std::string_view encoded = pair.substr(pair.find('=') + 1);
+    std::string decoded;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+      if (encoded[i] == '%' && i + 2 < encoded.size() && std::isxdigit(static_cast<unsigned char>(encoded[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(encoded[i + 2]))) {
+        decoded += static_cast<char>(std::stoi(std::string(encoded.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+      } else {
+        decoded += encoded[i];
+      }
+    }
+    return decoded;
+  }
+  return {};
 }
 
 struct ScriptedServer::Impl {

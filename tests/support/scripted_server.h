@@ -38,6 +38,9 @@ struct ReceivedRequest {
   [[nodiscard]] std::string header(std::string_view name) const;
   // How many header lines are named `name` (case-insensitive).
   [[nodiscard]] std::size_t headerCount(std::string_view name) const;
+  // The value of the first query parameter `name` with its %XX escapes
+  // decoded ('+' stays '+'); empty when the target has no such parameter.
+  [[nodiscard]] std::string queryValue(std::string_view name) const;
 };
 
 struct Reply {
