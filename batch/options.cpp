@@ -107,7 +107,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     return {std::nullopt, 1};
   }
   if (app.count("--seeds") > 0) options.seedsFile = seedsFile;
-  if (app.count("--output") > 0) options.output = output;
+  // "-o -" is standard output, as for most tools that write files.
+  if (app.count("--output") > 0 && output != "-") options.output = output;
   if (app.count("--limit") > 0) options.limit = limit;
   if (app.count("--host") > 0) options.host = host;
   return {options, 0};

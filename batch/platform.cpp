@@ -1,6 +1,7 @@
 #include "batch/platform.h"
 
 #include <csignal>
+#include <string>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -35,6 +36,15 @@ bool isTerminal(std::FILE* stream) {
   return _isatty(_fileno(stream)) != 0;
 #else
   return isatty(fileno(stream)) != 0;
+#endif
+}
+
+std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+  return _wfopen(path.c_str(), wideMode.c_str());
+#else
+  return std::fopen(path.c_str(), mode);
 #endif
 }
 

@@ -17,6 +17,10 @@ void installStopHandlers();
 
 [[nodiscard]] bool isTerminal(std::FILE* stream);
 
+// fopen for a path of any characters (Windows' narrow fopen knows only the
+// ANSI code page).
+[[nodiscard]] std::FILE* openFile(const std::filesystem::path& path, const char* mode);
+
 // Bytes written to the stream go out unchanged (no LF to CR LF on Windows).
 void useBinaryMode(std::FILE* stream);
 

@@ -107,7 +107,7 @@ void ResumeRecord::fail(const std::string& why) const {
 
 ResumeRecord ResumeRecord::create(const std::filesystem::path& path, const CrawlPlan& plan) {
   ResumeRecord record(path, plan);
-  record.m_file.reset(std::fopen(path.string().c_str(), "wb"));
+  record.m_file.reset(openFile(path, "wb"));
   if (!record.m_file) record.fail(std::strerror(errno));
   record.appendLine(std::string(kFirstLine) + '\n' + planLine(plan));
   record.sync();
@@ -119,7 +119,7 @@ ResumeRecord ResumeRecord::create(const std::filesystem::path& path, const Crawl
 ResumeRecord ResumeRecord::open(const std::filesystem::path& path) {
   std::string bytes;
   {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(openFile(path, "rb"));
     if (!file) throw RecordError(path.string() + ": " + std::strerror(errno));
     char buffer[65536];
     for (;;) {
@@ -175,7 +175,7 @@ ResumeRecord ResumeRecord::open(const std::filesystem::path& path) {
 }
 
 void ResumeRecord::openForAppending() {
-  m_file.reset(std::fopen(m_path.string().c_str(), "ab"));
+  m_file.reset(openFile(m_path, "ab"));
   if (!m_file) fail(std::strerror(errno));
   m_lastSync = std::chrono::steady_clock::now();
 }

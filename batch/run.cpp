@@ -21,6 +21,7 @@
 #include "batch/resume_record.h"
 #include "batch/seeds.h"
 #include "commands/answers.h"
+#include "service/http_get.h"
 #include "service/keyword_service.h"
 
 namespace quorvane::batch {
@@ -313,7 +314,7 @@ class Run {
     const std::string& path = *m_options.output;
     // A resumed run writes the whole file again from its record: the file is
     // then what one uninterrupted run writes, whatever the kill left in it.
-    std::unique_ptr<std::FILE, CsvOutput::FileCloser> file(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, CsvOutput::FileCloser> file(openFile(fs::path(path), "wb"));
     if (!file) {
       const std::string why = std::strerror(errno);
       if (m_createdRecord) m_record->remove();
@@ -409,6 +410,7 @@ int runBatch(int argc, char** argv) {
     std::fflush(nullptr);
     std::_Exit(exitCode);
   }
+  releaseHttpClient();
   return exitCode;
 }
 

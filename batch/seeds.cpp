@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "batch/platform.h"
 #include "service/code_page.h"
 
 namespace quorvane::batch {
@@ -112,7 +113,7 @@ SeedsReading readSeedsFile(const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> opened;
   std::FILE* file = stdin;
   if (!fromStandardInput) {
-    opened.reset(std::fopen(path.c_str(), "rb"));
+    opened.reset(openFile(std::filesystem::path(path), "rb"));
     if (!opened) return {{}, std::strerror(errno)};
     file = opened.get();
   }
