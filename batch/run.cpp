@@ -18,9 +18,9 @@
 #include "batch/options.h"
 #include "batch/platform.h"
 #include "batch/progress.h"
+#include "batch/recorded_source.h"
 #include "batch/resume_record.h"
 #include "batch/seeds.h"
-#include "commands/answers.h"
 #include "service/http_get.h"
 #include "service/keyword_service.h"
 
@@ -55,50 +55,6 @@ std::string printable(std::string_view keyword) {
   }
   return shown;
 }
-
-// The answers the walk asks for: recorded ones first, the service for the
-// rest, each new answer recorded before the walk sees it.
-class RecordedSource final : public AnswerSource {
- public:
-  RecordedSource(KeywordFetcher& fetcher, ResumeRecord* record) : m_fetcher(fetcher), m_record(record) {}
-
-  std::optional<std::vector<std::string>> recommendedWords(const std::string& keyword) override {
-    if (m_record != nullptr) {
-      if (auto recorded = m_record->takeWords(keyword)) return recorded;
-    }
-    const auto answer = m_fetcher.fetch(kRecommendedWordsPath, keyword);
-    if (!answer) return std::nullopt;
-    std::vector<std::string> words;
-    // The answer is UTF-8: byte stepping cuts it at the markers the window
-    // uses without losing a character that GBK lacks.
-    forEachRecommendedWord(
-        *answer,
-        [&words](std::string_view word) {
-          if (!word.empty()) words.emplace_back(word);
-        },
-        Stepping::bytes);
-    if (m_record != nullptr) m_record->appendWords(keyword, words);
-    return words;
-  }
-
-  std::optional<Volumes> volumes(const std::string& keyword) override {
-    if (m_record != nullptr) {
-      if (auto recorded = m_record->takeVolumes(keyword)) return recorded;
-    }
-    const auto answer = m_fetcher.fetch(kVolumeStatsPath, keyword);
-    if (!answer) return std::nullopt;
-    Volumes volumes{textBetween(*answer, kTodayLeft, kTodayRight, Stepping::bytes),
-                    textBetween(*answer, kTotalLeft, kTotalRight, Stepping::bytes)};
-    if (m_record != nullptr) m_record->appendVolumes(keyword, volumes);
-    return volumes;
-  }
-
-  [[nodiscard]] bool stopped() const override { return stopRequested(); }
-
- private:
-  KeywordFetcher& m_fetcher;
-  ResumeRecord* m_record;
-};
 
 // The CSV being written: the file of --output or standard output.
 class CsvOutput {
