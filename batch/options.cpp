@@ -115,7 +115,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
 }
 
 std::string resumeCommand(int argc, char** argv) {
-  std::string command = kProgram;
+  // The program as it was called, so that the line can be pasted as it is.
+  std::string command = argc > 0 && argv[0][0] != '\0' ? shellQuoted(argv[0]) : std::string(kProgram);
   bool resumeGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];

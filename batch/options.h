@@ -35,8 +35,9 @@ struct ParsedCommandLine {
 // exit code 0; a mistake prints one line to standard error and gives 1.
 [[nodiscard]] ParsedCommandLine parseCommandLine(int argc, char** argv);
 
-// The command line again, quoted for a POSIX shell, with --resume added when
-// it is missing: what the user types to go on after an interruption.
+// The command line again, program name included, quoted for a POSIX shell,
+// with --resume added when it is missing: what the user types to go on after
+// an interruption.
 [[nodiscard]] std::string resumeCommand(int argc, char** argv);
 
 }  // namespace quorvane::batch

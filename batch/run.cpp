@@ -193,6 +193,10 @@ class Run {
       say("--resume needs the --output FILE of the interrupted run");
       return kExitBadInput;
     }
+    // From here on a stop ends the run in order. Before, the default action
+    // ends the process at once, which is right while nothing is written
+    // (and a terminal's Ctrl-C then also ends the reading of seeds from it).
+    installStopHandlers();
     std::optional<CsvOutput> output;
     try {
       if (!openRecord()) return kExitBadInput;
@@ -349,7 +353,6 @@ class Run {
 }  // namespace
 
 int runBatch(int argc, char** argv) {
-  installStopHandlers();
 #ifdef SIGPIPE
   // A closed pipe on standard output then shows as a write error with its
   // reason, not as a silent death.

@@ -470,39 +470,57 @@ TEST(BatchRun, TornLastLinesAreDroppedAndRedone) {
   EXPECT_EQ(service.asked(), (std::vector<std::string>{"words:a1", "words:a2"}));
 }
 
-TEST(BatchRun, CtrlCFinishesTheRowSaysHowToResumeAndExits130) {
+TEST(BatchRun, CtrlCOrSigtermFinishesTheRowSaysHowToResumeAndExits130) {
+  for (const int stopSignal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    TempFolder folder;
+    ScriptedService service;
+    scriptSmallTree(service);
+    const std::vector<std::string> options = {"--volumes", "-d", "2", "a", "b"};
+    const fs::path reference = folder / "reference.csv";
+    ASSERT_EQ(runBatch(service.arguments(joined({"-o", reference.string()}, options)), folder).exitCode, 0);
+    service.clearRequests();
+
+    // a2's answers take longer than the whole test may: the stop must not
+    // wait for an answer in flight.
+    service.setDelay("a2", std::chrono::seconds{60});
+    const fs::path output = folder / "out.csv";
+    BatchChild child(service.arguments(joined({"-o", output.string()}, options)), folder);
+    while ((service.asked().empty() || !service.asked().back().ends_with(":a2")) && !child.ended()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+    const std::string inFlight = service.asked().back();
+    child.signal(stopSignal);
+    const Finished stopped = child.wait();
+    EXPECT_EQ(stopped.exitCode, 130);
+    EXPECT_NE(stopped.err.find(" --resume"), std::string::npos) << stopped.err;
+    const std::string partial = readFile(output);
+    EXPECT_TRUE(readFile(reference).starts_with(partial));
+    EXPECT_TRUE(partial.ends_with("\r\n"));
+    EXPECT_TRUE(fs::exists(folder / "out.csv.resume"));
+
+    service.setDelay("a2", std::chrono::milliseconds{0});
+    service.clearRequests();
+    const Finished resumed =
+        runBatch(service.arguments(joined({"-o", output.string(), "--resume"}, options)), folder);
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_EQ(readFile(output), readFile(reference));
+    EXPECT_EQ(service.asked().front(), inFlight);
+  }
+}
+
+TEST(BatchRun, ResumeRefusesARecordItCannotRead) {
   TempFolder folder;
   ScriptedService service;
-  scriptSmallTree(service);
-  const std::vector<std::string> options = {"--volumes", "-d", "2", "a", "b"};
-  const fs::path reference = folder / "reference.csv";
-  ASSERT_EQ(runBatch(service.arguments(joined({"-o", reference.string()}, options)), folder).exitCode, 0);
-  service.clearRequests();
-
-  // a2's words take longer than the whole test may: the stop must not wait
-  // for an answer in flight.
-  service.setDelay("a2", std::chrono::seconds{60});
   const fs::path output = folder / "out.csv";
-  BatchChild child(service.arguments(joined({"-o", output.string()}, options)), folder);
-  while ((service.asked().empty() || !service.asked().back().ends_with(":a2")) && !child.ended()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds{1});
-  }
-  const std::string inFlight = service.asked().back();
-  child.signal(SIGINT);
-  const Finished stopped = child.wait();
-  EXPECT_EQ(stopped.exitCode, 130);
-  EXPECT_NE(stopped.err.find("--resume"), std::string::npos) << stopped.err;
-  const std::string partial = readFile(output);
-  EXPECT_TRUE(readFile(reference).starts_with(partial));
-  EXPECT_TRUE(partial.ends_with("\r\n"));
-  EXPECT_TRUE(fs::exists(folder / "out.csv.resume"));
-
-  service.setDelay("a2", std::chrono::milliseconds{0});
-  service.clearRequests();
-  const Finished resumed = runBatch(service.arguments(joined({"-o", output.string(), "--resume"}, options)), folder);
-  EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
-  EXPECT_EQ(readFile(output), readFile(reference));
-  EXPECT_EQ(service.asked().front(), inFlight);
+  writeFile(output, "keyword\r\n");
+  writeFile(folder / "out.csv.resume", "not a record\n");
+  const Finished run = runBatch(service.arguments({"-o", output.string(), "--resume", "a"}), folder);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+  EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
+  EXPECT_EQ(readFile(output), "keyword\r\n");
+  EXPECT_EQ(service.requestCount(), 0u);
 }
 
 TEST(BatchRun, KeywordsThatStillFailAfterTheirRetriesAreListedAndTriedAgainOnResume) {
