@@ -1,5 +1,6 @@
 #include "batch/platform.h"
 
+#include <atomic>
 #include <csignal>
 #include <string>
 
@@ -14,10 +15,12 @@
 namespace quorvane::batch {
 namespace {
 
-// Written by the signal handler, so of the one type it may write.
-volatile std::sig_atomic_t g_stopRequested = 0;
+// Set by the signal handler, which may run on any thread (on Windows always
+// on a thread of its own); a lock-free atomic is safe to write there.
+std::atomic<bool> g_stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onStopSignal(int) { g_stopRequested = 1; }
+extern "C" void onStopSignal(int) { g_stopRequested.store(true); }
 
 }  // namespace
 
@@ -29,7 +32,7 @@ void installStopHandlers() {
 #endif
 }
 
-bool stopRequested() { return g_stopRequested != 0; }
+bool stopRequested() { return g_stopRequested.load(); }
 
 bool isTerminal(std::FILE* stream) {
 #ifdef _WIN32

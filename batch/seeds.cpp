@@ -112,7 +112,9 @@ SeedsReading readSeedsFile(const std::string& path) {
   const bool fromStandardInput = path == "-";
   std::unique_ptr<std::FILE, FileCloser> opened;
   std::FILE* file = stdin;
-  if (!fromStandardInput) {
+  if (fromStandardInput) {
+    useBinaryMode(stdin);
+  } else {
     opened.reset(openFile(std::filesystem::path(path), "rb"));
     if (!opened) return {{}, std::strerror(errno)};
     file = opened.get();

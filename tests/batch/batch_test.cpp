@@ -385,6 +385,13 @@ TEST(BatchRun, ReadsSeedsFromArgumentsThenAGbkFileAndWritesStandardOutput) {
       runBatch(service.arguments({"-d", "0", "-i", (folder / "seeds.txt").string(), "first"}), folder);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, csvOf({"keyword,depth,parent", "first,0,", "手机,0,", "电脑,0,"}));
+
+  // "-i -" reads standard input; "-o -" is standard output.
+  writeFile(folder / "seeds-utf8.txt", "\xEF\xBB\xBF手机\n");
+  const Finished piped =
+      BatchChild(service.arguments({"-d", "0", "-i", "-", "-o", "-"}), folder, {}, folder / "seeds-utf8.txt").wait();
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.out, csvOf({"keyword,depth,parent", "手机,0,"}));
 }
 
 TEST(BatchRun, KilledRunsResumeToTheSameBytesFetchingNothingTwiceButTheAnswerInFlight) {
