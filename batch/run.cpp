@@ -203,7 +203,7 @@ class Run {
       output = openOutput();
       if (!output) return kExitBadInput;
     } catch (const RecordError& error) {
-      say("cannot keep the resume record " + std::string(error.what()));
+      say("resume record " + std::string(error.what()));
       return kExitBadInput;
     }
 
