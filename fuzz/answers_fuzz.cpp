@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "commands/answers.h"
 #include "fuzz_support.h"
@@ -67,6 +69,46 @@ void checkBetween(std::string_view answer, std::string_view left, std::string_vi
   }
 }
 
+// The UTF-8 reading of the batch companion: byte stepping is a plain search,
+// so its model is string_view::find.
+std::vector<std::string> plainWords(std::string_view answer) {
+  std::vector<std::string> words;
+  for (std::size_t at = answer.find(kWordStart); at != std::string_view::npos;) {
+    const std::size_t start = at + kWordStart.size();
+    const std::size_t next = answer.find(kWordStart, start);
+    if (start == answer.size()) break;  // a marker that ends the answer gives no word
+    const std::string_view piece =
+        answer.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
+    const std::size_t end = piece.find(kWordEnd);
+    words.emplace_back(end == std::string_view::npos ? std::string_view{} : piece.substr(0, end));
+    at = next;
+  }
+  return words;
+}
+
+std::string plainBetween(std::string_view text, std::string_view left, std::string_view right) {
+  const std::size_t l = text.find(left);
+  if (l == std::string_view::npos) return {};
+  const std::size_t r = text.find(right, l + left.size());
+  if (r == std::string_view::npos) return {};
+  return std::string(text.substr(l + left.size(), r - l - left.size()));
+}
+
+void checkByteStepping(std::string_view answer) {
+  std::vector<std::string> words;
+  forEachRecommendedWord(
+      answer, [&words](std::string_view word) { words.emplace_back(word); }, Stepping::bytes);
+  if (words != plainWords(answer)) fail("byte-stepped words differ from a plain search", {{"answer", hex(answer)}});
+  for (const auto& [left, right] : {std::pair{kTodayLeft, kTodayRight}, std::pair{kTotalLeft, kTotalRight}}) {
+    const std::string fast = textBetween(answer, left, right, Stepping::bytes);
+    const std::string model = plainBetween(answer, left, right);
+    if (fast != model) {
+      fail("byte-stepped textBetween differs from a plain search",
+           {{"text", hex(answer)}, {"fast", hex(fast)}, {"model", hex(model)}});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::fuzz
 
@@ -101,5 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool todayPair = (mode & 0x20U) == 0;
   checkBetween(answer, decodeMarker(mode >> 1, todayPair ? kTodayLeft : kTotalLeft, rawLeft),
                decodeMarker(mode >> 3, todayPair ? kTodayRight : kTotalRight, rawRight));
+  checkByteStepping(answer);
   return 0;
 }
