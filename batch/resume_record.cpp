@@ -109,8 +109,16 @@ ResumeRecord ResumeRecord::create(const std::filesystem::path& path, const Crawl
   ResumeRecord record(path, plan);
   record.m_file.reset(openFile(path, "wb"));
   if (!record.m_file) record.fail(std::strerror(errno));
-  record.appendLine(std::string(kFirstLine) + '\n' + planLine(plan));
-  record.sync();
+  try {
+    record.appendLine(std::string(kFirstLine) + '\n' + planLine(plan));
+    record.sync();
+  } catch (const RecordError&) {
+    // Half a record would stop the next run as if it were an interrupted one.
+    record.m_file.reset();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    throw;
+  }
   // The record must be found after a power cut before the output exists.
   syncFolder(path.parent_path());
   return record;
