@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace quorvane::batch {
 
@@ -16,6 +18,11 @@ void installStopHandlers();
 [[nodiscard]] bool stopRequested();
 
 [[nodiscard]] bool isTerminal(std::FILE* stream);
+
+// A path from the program's UTF-8 text and back, on every system (a narrow
+// path on Windows would be read in the ANSI code page).
+[[nodiscard]] std::filesystem::path pathFromUtf8(std::string_view utf8);
+[[nodiscard]] std::string utf8OfPath(const std::filesystem::path& path);
 
 // fopen for a path of any characters (Windows' narrow fopen knows only the
 // ANSI code page).

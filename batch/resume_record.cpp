@@ -102,7 +102,7 @@ ResumeRecord::ResumeRecord(std::filesystem::path path, CrawlPlan plan)
     : m_path(std::move(path)), m_plan(std::move(plan)) {}
 
 void ResumeRecord::fail(const std::string& why) const {
-  throw RecordError(m_path.string() + ": " + why);
+  throw RecordError(utf8OfPath(m_path) + ": " + why);
 }
 
 ResumeRecord ResumeRecord::create(const std::filesystem::path& path, const CrawlPlan& plan) {
@@ -128,14 +128,14 @@ ResumeRecord ResumeRecord::open(const std::filesystem::path& path) {
   std::string bytes;
   {
     std::unique_ptr<std::FILE, FileCloser> file(openFile(path, "rb"));
-    if (!file) throw RecordError(path.string() + ": " + std::strerror(errno));
+    if (!file) throw RecordError(utf8OfPath(path) + ": " + std::strerror(errno));
     char buffer[65536];
     for (;;) {
       const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
       bytes.append(buffer, n);
       if (n < sizeof buffer) break;
     }
-    if (std::ferror(file.get())) throw RecordError(path.string() + ": " + std::strerror(errno));
+    if (std::ferror(file.get())) throw RecordError(utf8OfPath(path) + ": " + std::strerror(errno));
   }
   // A line without its LF was torn by a kill or power cut while it was being
   // written: its answer is asked for again.
@@ -149,7 +149,7 @@ ResumeRecord ResumeRecord::open(const std::filesystem::path& path) {
     return line;
   };
   const auto damaged = [&path](std::size_t lineNumber) {
-    return RecordError(path.string() + ": not a record of quorvane-batch, or damaged at line " +
+    return RecordError(utf8OfPath(path) + ": not a record of quorvane-batch, or damaged at line " +
                        std::to_string(lineNumber));
   };
   if (text.empty() || nextLine() != kFirstLine) throw damaged(1);

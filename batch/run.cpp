@@ -227,38 +227,39 @@ class Run {
   // the run cannot start. Standard output has no record.
   bool openRecord() {
     if (!m_options.output) return true;
-    const fs::path output = *m_options.output;
+    const std::string& outputName = *m_options.output;
+    const fs::path output = pathFromUtf8(outputName);
     const fs::path recordPath = ResumeRecord::pathFor(output);
     std::error_code error;
     const bool outputExists = fs::exists(output, error);
     const bool recordExists = fs::exists(recordPath, error);
     if (!m_options.resume) {
       if (outputExists) {
-        say(output.string() + " exists; it is never overwritten: choose another file, or add --resume to go on "
+        say(outputName + " exists; it is never overwritten: choose another file, or add --resume to go on "
                               "with an interrupted run into it");
         return false;
       }
       if (recordExists) {
-        say(recordPath.string() + " records an interrupted run; add --resume to go on with it");
+        say(utf8OfPath(recordPath) + " records an interrupted run; add --resume to go on with it");
         return false;
       }
     } else if (recordExists) {
       m_record = ResumeRecord::open(recordPath);
       const std::string difference = planDifference(m_record->plan(), m_plan);
       if (!difference.empty()) {
-        say("cannot resume " + output.string() + " with other options: " + difference);
+        say("cannot resume " + outputName + " with other options: " + difference);
         return false;
       }
       return true;
     } else if (outputExists) {
-      say("nothing to resume: " + output.string() + " has no record of an interrupted run next to it (" +
-          recordPath.string() + "), so it is complete");
+      say("nothing to resume: " + outputName + " has no record of an interrupted run next to it (" +
+          utf8OfPath(recordPath) + "), so it is complete");
       return false;
     }
     // The record exists before the output does, so that an output without a
     // record is always a finished one.
     if (!fs::is_directory(output.parent_path().empty() ? fs::path(".") : output.parent_path(), error)) {
-      say("cannot write " + output.string() + ": its folder does not exist");
+      say("cannot write " + outputName + ": its folder does not exist");
       return false;
     }
     m_record = ResumeRecord::create(recordPath, m_plan);
@@ -274,7 +275,7 @@ class Run {
     const std::string& path = *m_options.output;
     // A resumed run writes the whole file again from its record: the file is
     // then what one uninterrupted run writes, whatever the kill left in it.
-    std::unique_ptr<std::FILE, CsvOutput::FileCloser> file(openFile(fs::path(path), "wb"));
+    std::unique_ptr<std::FILE, CsvOutput::FileCloser> file(openFile(pathFromUtf8(path), "wb"));
     if (!file) {
       const std::string why = std::strerror(errno);
       if (m_createdRecord) m_record->remove();

@@ -115,7 +115,7 @@ SeedsReading readSeedsFile(const std::string& path) {
   if (fromStandardInput) {
     useBinaryMode(stdin);
   } else {
-    opened.reset(openFile(std::filesystem::path(path), "rb"));
+    opened.reset(openFile(pathFromUtf8(path), "rb"));
     if (!opened) return {{}, std::strerror(errno)};
     file = opened.get();
   }
