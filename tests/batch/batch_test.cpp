@@ -595,6 +595,16 @@ TEST(BatchRun, NeverOverwritesAnExistingFileWithoutResume) {
   EXPECT_EQ(service.requestCount(), 0u);
 }
 
+TEST(BatchRun, HelpListsTheOptionsWithTheirDefaults) {
+  TempFolder folder;
+  const Finished help = runBatch({"--help"}, folder);
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--seeds FILE", "--depth N=1", "--output FILE", "--volumes", "--pause MS=100",
+                             "--retries N=2", "--resume", "--limit N", "--host", "--quiet"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option << " in\n" << help.out;
+  }
+}
+
 TEST(BatchRun, BadInputSaysWhatAndWhyInOneLineAndWritesNothing) {
   struct Row {
     const char* name;

@@ -1,0 +1,44 @@
+#include "batch/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvane::batch {
+namespace {
+
+std::string resumeCommandOf(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  return resumeCommand(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(ResumeCommand, GivesALineAShellRunsAsTheSameCommandWithResume) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"plain arguments", {"quorvane-batch", "-d", "2", "-o", "out.csv", "a"},
+       "quorvane-batch -d 2 -o out.csv a --resume"},
+      {"blanks, quotes and Chinese are quoted", {"bin/quorvane-batch", "-o", "my file.csv", "it's", "手机"},
+       "bin/quorvane-batch -o 'my file.csv' 'it'\\''s' '手机' --resume"},
+      {"--resume already there", {"quorvane-batch", "--resume", "-o", "o.csv", "a"},
+       "quorvane-batch --resume -o o.csv a"},
+      {"--resume goes before --", {"quorvane-batch", "-o", "o.csv", "--", "-a"},
+       "quorvane-batch -o o.csv --resume -- -a"},
+      {"a seed named --resume after -- is no option", {"quorvane-batch", "-o", "o.csv", "--", "--resume"},
+       "quorvane-batch -o o.csv --resume -- --resume"},
+      {"an empty seed stays an argument", {"quorvane-batch", "-o", "o.csv", ""},
+       "quorvane-batch -o o.csv '' --resume"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(resumeCommandOf(row.arguments), row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::batch
