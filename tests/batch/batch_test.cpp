@@ -244,10 +244,17 @@ class ScriptedService {
     return all;
   }
 
+  // When each request arrived, in order.
+  [[nodiscard]] std::vector<std::chrono::steady_clock::time_point> arrivals() const {
+    const std::lock_guard lock(m_mutex);
+    return m_arrivals;
+  }
+
  private:
   Reply answer(const ReceivedRequest& request) {
     const std::string keyword = request.queryValue("word");
     const std::lock_guard lock(m_mutex);
+    m_arrivals.push_back(std::chrono::steady_clock::now());
     Reply reply;
     if (const auto delay = m_delays.find(keyword); delay != m_delays.end()) reply.delay = delay->second;
     if (m_failing.contains(keyword)) return reply;
@@ -273,7 +280,8 @@ class ScriptedService {
   }
 
   ScriptedServer m_server;
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
+  std::vector<std::chrono::steady_clock::time_point> m_arrivals;
   std::map<std::string, std::vector<std::string>> m_words;
   std::vector<std::string> m_suffixes;
   std::vector<std::string> m_extra;
@@ -576,6 +584,25 @@ TEST(BatchRun, AServiceThatCannotBeReachedFailsEveryKeywordWithExitCode2) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(readFile(output), csvOf({"keyword,depth,parent", "a,0,", "b,0,"}));
   EXPECT_NE(run.err.find("2 keywords failed after 1 retries"), std::string::npos) << run.err;
+}
+
+// Lower bounds only: the program may always wait longer than it must.
+TEST(BatchRun, ThePauseAndTheRetryWaitsSpaceTheRequests) {
+  using std::chrono::milliseconds;
+  TempFolder folder;
+  ScriptedService service;
+  service.setWords("a", {"b"});
+  service.setFailing("b", true);
+  // Requests: words a, then words b three times (two retries).
+  const Finished run = runBatch({"--host", service.host(), "-q", "--pause", "120", "--backoff-ms", "150",
+                                 "--retries", "2", "-d", "2", "-o", (folder / "out.csv").string(), "a"},
+                                folder);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  const auto arrivals = service.arrivals();
+  ASSERT_EQ(arrivals.size(), 4u);
+  EXPECT_GE(arrivals[1] - arrivals[0], milliseconds{120});  // the pause
+  EXPECT_GE(arrivals[2] - arrivals[1], milliseconds{150});  // the first retry waits the base
+  EXPECT_GE(arrivals[3] - arrivals[2], milliseconds{300});  // the second twice as long
 }
 
 TEST(BatchRun, NeverOverwritesAnExistingFileWithoutResume) {
