@@ -31,8 +31,11 @@ using Clock = std::chrono::steady_clock;
 
 struct Start {
   double milliseconds;
+  double cpuMilliseconds;  // the program's own, user and system
   long peakKib;
 };
+
+double milliseconds(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
 
 struct Subject {
   const char* name;
@@ -72,7 +75,7 @@ bool startOnce(Display* display, Subject& subject) {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   if (!shown) return false;
-  subject.starts.push_back({elapsed, usage.ru_maxrss});
+  subject.starts.push_back({elapsed, milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime), usage.ru_maxrss});
   return true;
 }
 
@@ -119,12 +122,16 @@ int main(int argc, char* argv[]) {
   XCloseDisplay(display);
 
   const auto ms = [](const Start& s) { return s.milliseconds; };
+  const auto cpu = [](const Start& s) { return s.cpuMilliseconds; };
   const auto kib = [](const Start& s) { return s.peakKib; };
   for (const Subject& subject : subjects) {
-    std::printf("%-16s median start-up %7.1f ms, median peak memory %7.1f MiB (%d runs)\n", subject.name,
-                median(subject.starts, ms), median(subject.starts, kib) / 1024.0, runs);
+    std::printf("%-16s median start-up %7.1f ms (CPU %6.1f ms), median peak memory %7.1f MiB (%d runs)\n",
+                subject.name, median(subject.starts, ms), median(subject.starts, cpu),
+                median(subject.starts, kib) / 1024.0, runs);
   }
-  std::printf("start-up ratio quorvane / bare: %.2f x\n", median(subjects[1].starts, ms) / median(subjects[0].starts, ms));
+  std::printf("start-up ratio quorvane / bare: %.2f x (CPU time: %.2f x)\n",
+              median(subjects[1].starts, ms) / median(subjects[0].starts, ms),
+              median(subjects[1].starts, cpu) / median(subjects[0].starts, cpu));
   std::printf("peak memory quorvane - bare: %+.1f MiB\n",
               (median(subjects[1].starts, kib) - median(subjects[0].starts, kib)) / 1024.0);
   return 0;
