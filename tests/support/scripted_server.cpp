@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "tests/support/loopback_socket.h"
+#include "tools/loopback/loopback_socket.h"
 
 namespace quorvane::testing {
 namespace {
@@ -144,7 +144,8 @@ struct ScriptedServer::Impl {
   std::thread acceptor;
 
   Impl() {
-    Socket listening{net::bindLoopback(true)};
+    Socket listening{net::bindLoopback(0, true)};
+    if (listening.get() == net::kNoSocket) throw std::runtime_error("listening on 127.0.0.1 failed");
     port = net::boundPort(listening.get());
     std::tie(wakeRead, wakeWrite) = net::connectedPair();
     listener = listening.release();
@@ -362,7 +363,8 @@ void ScriptedServer::clearRequests() {
 std::uint16_t refusedPort() {
   // Nothing listens on a port that was bound and closed again, so a connect
   // is refused at once (until some other program happens to take it).
-  const Socket s{net::bindLoopback(false)};
+  const Socket s{net::bindLoopback(0, false)};
+  if (s.get() == net::kNoSocket) throw std::runtime_error("binding on 127.0.0.1 failed");
   return net::boundPort(s.get());
 }
 

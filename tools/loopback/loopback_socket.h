@@ -1,8 +1,8 @@
 #pragma once
 
-// The few TCP socket calls the scripted server makes, the same on POSIX
-// sockets and on Winsock, so that the server itself has no platform code.
-// Everything here is on 127.0.0.1 only.
+// The few TCP socket calls that the demo service and the scripted test server
+// make, the same on POSIX sockets and on Winsock, so that neither server has
+// platform code of its own. Everything here is on 127.0.0.1 only.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +14,15 @@ namespace quorvane::testing::net {
 using Handle = std::uintptr_t;
 inline constexpr Handle kNoSocket = ~Handle{0};
 
-// A socket bound to a free port on 127.0.0.1, listening when `listen` is set;
-// throws std::runtime_error when that fails.
-[[nodiscard]] Handle bindLoopback(bool listen);
+// A socket bound to `port` on 127.0.0.1 (0: a free one), listening when
+// `listen` is set; kNoSocket when that fails. A port that another socket
+// listens on is never shared, on either system.
+[[nodiscard]] Handle bindLoopback(std::uint16_t port, bool listen);
 [[nodiscard]] std::uint16_t boundPort(Handle socket);
 // kNoSocket on failure.
 [[nodiscard]] Handle acceptConnection(Handle listener);
-// Two connected sockets; throws std::runtime_error when that fails.
+// Two connected sockets (a wake-up channel for waitReadable); throws
+// std::runtime_error when that fails.
 [[nodiscard]] std::pair<Handle, Handle> connectedPair();
 
 // Bytes received (0: the peer closed) or sent, or -1 on an error.

@@ -1,4 +1,4 @@
-#include "tests/support/loopback_socket.h"
+#include "tools/loopback/loopback_socket.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -68,14 +68,24 @@ sockaddr_in loopback(std::uint16_t port) {
 
 }  // namespace
 
-Handle bindLoopback(bool listen) {
+Handle bindLoopback(std::uint16_t port, bool listen) {
   const Handle s = handle(openTcp());
-  if (native(s) == native(kNoSocket)) throw std::runtime_error("socket failed");
-  sockaddr_in address = loopback(0);
+  if (native(s) == native(kNoSocket)) return kNoSocket;
+  const int yes = 1;
+#ifdef _WIN32
+  // Winsock's SO_REUSEADDR would let a second server take over a port in
+  // use; exclusive use makes the second bind fail as it does on Linux.
+  ::setsockopt(native(s), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
+  // Lets a restarted server bind while old connections linger in TIME_WAIT;
+  // Linux still refuses a port that another socket listens on.
+  if (port != 0) ::setsockopt(native(s), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+  sockaddr_in address = loopback(port);
   if (::bind(native(s), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       (listen && ::listen(native(s), 64) != 0)) {
     closeSocket(s);
-    throw std::runtime_error("bind or listen on 127.0.0.1 failed");
+    return kNoSocket;
   }
   return s;
 }
@@ -100,7 +110,8 @@ Handle acceptConnection(Handle listener) {
 }
 
 std::pair<Handle, Handle> connectedPair() {
-  const Handle listener = bindLoopback(true);
+  const Handle listener = bindLoopback(0, true);
+  if (listener == kNoSocket) throw std::runtime_error("listening on 127.0.0.1 failed");
   const Handle one = handle(openTcp());
   sockaddr_in address = loopback(boundPort(listener));
   Handle other = kNoSocket;
