@@ -1,18 +1,21 @@
 #include "service/http_get.h"
 
+#include "service/http_address.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace quorvane {
 namespace {
 
-constexpr std::size_t kUnannouncedReadChunk = 10240;
-constexpr std::size_t kLargestReadChunk = 102400;
-constexpr std::size_t kLongestLengthValue = 31;
+// The service is plain http, and so is every address a redirect may lead to.
+constexpr const char* kAllowedProtocols = "http";
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
 using Clock = std::chrono::steady_clock;
@@ -89,67 +92,17 @@ struct HttpClient {
   CurlEasy easy;
 };
 
-HttpClient* g_client = nullptr;
+std::unique_ptr<HttpClient> g_client;
 std::size_t g_clientsCreated = 0;
 
 HttpClient* client() {
-  if (g_client == nullptr) {
-    auto* created = new HttpClient;
-    if (!created->easy) {
-      delete created;  // the next request tries again
-      return nullptr;
-    }
-    g_client = created;
+  if (!g_client) {
+    auto created = std::make_unique<HttpClient>();
+    if (!created->easy) return nullptr;  // the next request tries again
+    g_client = std::move(created);
     ++g_clientsCreated;
   }
-  return g_client;
-}
-
-struct SplitAddress {
-  std::string_view authority;  // host[:port]
-  std::string_view target;     // path and query, without a fragment
-};
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
-// "http://host[:port]/target"; nothing when the address has another form.
-// The target is checked here, before libcurl sees the address, so that an
-// over-long one is never sent.
-std::optional<SplitAddress> splitAddress(std::string_view address) {
-  constexpr std::string_view kScheme = "http://";
-  if (address.size() < kScheme.size() || !sameIgnoringCase(address.substr(0, kScheme.size()), kScheme)) {
-    return std::nullopt;
-  }
-  address.remove_prefix(kScheme.size());
-  const auto slash = address.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  SplitAddress split{address.substr(0, slash), address.substr(slash)};
-  split.target = split.target.substr(0, split.target.find('#'));
-
-  std::string_view host = split.authority;
-  const auto colon = host.rfind(':');
-  if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos) {
-    const auto port = host.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || !std::ranges::all_of(port, isDigit)) return std::nullopt;
-    int value = 0;
-    for (char c : port) value = value * 10 + (c - '0');
-    if (value < 1 || value > 65535) return std::nullopt;
-    host = host.substr(0, colon);
-  }
-  // Credentials in the address and blanks or control bytes in the host are
-  // not part of any address this program builds.
-  if (host.empty() ||
-      std::ranges::any_of(host, [](char c) { return c == '@' || static_cast<unsigned char>(c) <= ' '; })) {
-    return std::nullopt;
-  }
-  return split;
+  return g_client.get();
 }
 
 // What the callbacks of one request share. Nothing here calls back into the
@@ -161,50 +114,61 @@ struct Transfer {
   // When the last header line or body byte arrived; libcurl hands over the
   // head only in whole lines.
   Clock::time_point lastByte{};
+  // An exception must not unwind through libcurl's C frames: a callback that
+  // runs out of memory ends the transfer, and httpGet throws once libcurl has
+  // returned.
+  bool outOfMemory = false;
 
   void sawBytes() { lastByte = Clock::now(); }
 };
 
-std::string_view trimmed(std::string_view s) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  const auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
-}
-
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
-  transfer->sawBytes();
-  const std::string_view line(data, length);
+std::size_t collectHeader(Transfer& transfer, std::string_view line) {
+  transfer.sawBytes();
   if (line.starts_with("HTTP/")) {
     // A new response (after a redirect, say): its body alone is the answer.
-    transfer->answer.clear();
-    transfer->answer.shrink_to_fit();
-    return length;
+    transfer.answer.clear();
+    transfer.answer.shrink_to_fit();
+  } else if (const auto length = headerValue(line, "Content-Length")) {
+    transfer.answer.reserve(readChunkSize(length));
   }
-  const auto colon = line.find(':');
-  if (colon != std::string_view::npos && sameIgnoringCase(trimmed(line.substr(0, colon)), "Content-Length")) {
-    transfer->answer.reserve(readChunkSize(trimmed(line.substr(colon + 1))));
-  }
-  return length;
+  return line.size();
 }
 
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
-  transfer->sawBytes();
-  const std::size_t room = transfer->maxAnswerBytes - std::min(transfer->maxAnswerBytes, transfer->answer.size());
+std::size_t collectBody(Transfer& transfer, std::string_view data) {
+  transfer.sawBytes();
+  const std::size_t room = transfer.maxAnswerBytes - std::min(transfer.maxAnswerBytes, transfer.answer.size());
   // At the cap, keep what fits and report a short write, which ends the transfer.
-  const std::size_t taken = std::min(length, room);
-  std::string& answer = transfer->answer;
+  const std::size_t taken = std::min(data.size(), room);
+  std::string& answer = transfer.answer;
   if (answer.size() + taken > answer.capacity()) {
     // Grow as append would, but never past the cap: a big answer then holds
     // no more memory than the cap allows.
-    answer.reserve(std::min(std::max(answer.capacity() * 2, answer.size() + taken), transfer->maxAnswerBytes));
+    answer.reserve(std::min(std::max(answer.capacity() * 2, answer.size() + taken), transfer.maxAnswerBytes));
   }
-  answer.append(data, taken);
+  answer.append(data.substr(0, taken));
   return taken;
+}
+
+// Runs a callback's work; running out of memory there is noted and ends the
+// transfer (0 is a short write either way).
+template <typename Work>
+std::size_t guarded(Transfer& transfer, Work work) noexcept {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    transfer.outOfMemory = true;
+    return 0;
+  }
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  return guarded(transfer, [&] { return collectHeader(transfer, std::string_view(data, size * count)); });
+}
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  return guarded(transfer, [&] { return collectBody(transfer, std::string_view(data, size * count)); });
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -234,8 +198,8 @@ bool configure(CURL* curl, const std::string& url, const CurlHeaderList& headers
   set(CURLOPT_FORBID_REUSE, 1L);
   set(CURLOPT_FOLLOWLOCATION, 1L);
   set(CURLOPT_MAXREDIRS, limits.maxRedirects);
-  set(CURLOPT_PROTOCOLS_STR, "http");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+  set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
   set(CURLOPT_CONNECTTIMEOUT_MS, milliseconds(limits.connectTimeout));
   set(CURLOPT_TIMEOUT_MS, milliseconds(limits.totalTimeout));
   // Time-outs without signals: the resolver must not raise SIGALRM in the program.
@@ -258,28 +222,8 @@ void setHttpLimits(const HttpLimits& limits) { g_limits = limits; }
 
 HttpLimits httpLimits() { return g_limits; }
 
-std::size_t readChunkSize(std::optional<std::string_view> contentLength) {
-  if (!contentLength || contentLength->size() > kLongestLengthValue) return kUnannouncedReadChunk;
-  std::string_view value = *contentLength;
-  while (!value.empty() && std::strchr(" \t\r\n\v\f", value.front()) != nullptr) value.remove_prefix(1);
-  bool negative = false;
-  if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
-    negative = value.front() == '-';
-    value.remove_prefix(1);
-  }
-  // Anything at or above the largest chunk gives the largest chunk, so the
-  // number saturates there instead of overflowing on a long run of digits.
-  std::size_t n = 0;
-  for (char c : value) {
-    if (!isDigit(c)) break;
-    n = std::min(n * 10 + static_cast<std::size_t>(c - '0'), kLargestReadChunk);
-  }
-  if (negative || n == 0) return kUnannouncedReadChunk;
-  return std::min(n + 1, kLargestReadChunk);
-}
-
 std::string httpGet(std::string_view address) {
-  const auto split = splitAddress(address);
+  const auto split = splitHttpAddress(address);
   if (!split || split->target.size() > kLongestRequestTarget) return {};
 
   HttpClient* http = client();
@@ -305,13 +249,11 @@ std::string httpGet(std::string_view address) {
   static_cast<void>(curl_easy_perform(curl));
   // Nothing of this request may outlive it inside the handle.
   curl_easy_reset(curl);
+  if (transfer.outOfMemory) throw std::bad_alloc();
   return std::move(transfer.answer);
 }
 
-void releaseHttpClient() {
-  delete g_client;
-  g_client = nullptr;
-}
+void releaseHttpClient() { g_client.reset(); }
 
 std::size_t httpClientsCreated() { return g_clientsCreated; }
 
