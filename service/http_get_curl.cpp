@@ -1,6 +1,7 @@
-#include "service/http_get.h"
+// httpGet over libcurl's easy interface: the Linux transport behind
+// service/http_get.h.
 
-#include "service/http_address.h"
+#include "service/http_get.h"
 
 #include <curl/curl.h>
 
@@ -11,16 +12,16 @@
 #include <new>
 #include <utility>
 
+#include "service/http_address.h"
+#include "service/http_transport.h"
+
 namespace quorvane {
 namespace {
 
 // The service is plain http, and so is every address a redirect may lead to.
 constexpr const char* kAllowedProtocols = "http";
-constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
 using Clock = std::chrono::steady_clock;
-
-HttpLimits g_limits;
 
 class CurlEasy {
  public:
@@ -108,8 +109,9 @@ HttpClient* client() {
 // What the callbacks of one request share. Nothing here calls back into the
 // program: the callbacks only collect bytes and watch the clock.
 struct Transfer {
-  std::string answer;
-  std::size_t maxAnswerBytes = 0;
+  explicit Transfer(const HttpLimits& limits) : answer(limits.maxAnswerBytes), idleTimeout(limits.idleTimeout) {}
+
+  AnswerCollector answer;
   Clock::duration idleTimeout{};
   // When the last header line or body byte arrived; libcurl hands over the
   // head only in whole lines.
@@ -125,28 +127,17 @@ struct Transfer {
 std::size_t collectHeader(Transfer& transfer, std::string_view line) {
   transfer.sawBytes();
   if (line.starts_with("HTTP/")) {
-    // A new response (after a redirect, say): its body alone is the answer.
-    transfer.answer.clear();
-    transfer.answer.shrink_to_fit();
+    transfer.answer.restart();
   } else if (const auto length = headerValue(line, "Content-Length")) {
-    transfer.answer.reserve(readChunkSize(length));
+    transfer.answer.expect(length);
   }
   return line.size();
 }
 
 std::size_t collectBody(Transfer& transfer, std::string_view data) {
   transfer.sawBytes();
-  const std::size_t room = transfer.maxAnswerBytes - std::min(transfer.maxAnswerBytes, transfer.answer.size());
   // At the cap, keep what fits and report a short write, which ends the transfer.
-  const std::size_t taken = std::min(data.size(), room);
-  std::string& answer = transfer.answer;
-  if (answer.size() + taken > answer.capacity()) {
-    // Grow as append would, but never past the cap: a big answer then holds
-    // no more memory than the cap allows.
-    answer.reserve(std::min(std::max(answer.capacity() * 2, answer.size() + taken), transfer.maxAnswerBytes));
-  }
-  answer.append(data.substr(0, taken));
-  return taken;
+  return transfer.answer.append(data);
 }
 
 // Runs a callback's work; running out of memory there is noted and ends the
@@ -189,7 +180,7 @@ bool configure(CURL* curl, const std::string& url, const CurlHeaderList& headers
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_HTTPGET, 1L);
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-  set(CURLOPT_USERAGENT, kUserAgent);
+  set(CURLOPT_USERAGENT, static_cast<const char*>(kHttpUserAgent));
   set(CURLOPT_HTTPHEADER, headers.get());
   // Send the target byte for byte: no squashing of "/../" sequences.
   set(CURLOPT_PATH_AS_IS, 1L);
@@ -218,10 +209,6 @@ bool configure(CURL* curl, const std::string& url, const CurlHeaderList& headers
 
 }  // namespace
 
-void setHttpLimits(const HttpLimits& limits) { g_limits = limits; }
-
-HttpLimits httpLimits() { return g_limits; }
-
 std::string httpGet(std::string_view address) {
   const auto split = splitHttpAddress(address);
   if (!split || split->target.size() > kLongestRequestTarget) return {};
@@ -231,14 +218,12 @@ std::string httpGet(std::string_view address) {
   CURL* curl = http->easy.get();
   curl_easy_reset(curl);
 
-  const HttpLimits limits = g_limits;
+  const HttpLimits limits = httpLimits();
   // Replaces the Accept line libcurl would add, so exactly one is sent.
   CurlHeaderList headers;
   if (!headers.append("Accept: */*")) return {};
 
-  Transfer transfer;
-  transfer.maxAnswerBytes = limits.maxAnswerBytes;
-  transfer.idleTimeout = limits.idleTimeout;
+  Transfer transfer(limits);
   transfer.sawBytes();
 
   const std::string url = "http://" + std::string(split->authority) + std::string(split->target);
@@ -250,7 +235,7 @@ std::string httpGet(std::string_view address) {
   // Nothing of this request may outlive it inside the handle.
   curl_easy_reset(curl);
   if (transfer.outOfMemory) throw std::bad_alloc();
-  return std::move(transfer.answer);
+  return transfer.answer.take();
 }
 
 void releaseHttpClient() { g_client.reset(); }
