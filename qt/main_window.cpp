@@ -26,6 +26,10 @@ namespace {
 
 constexpr int kOuterWidth = 277;
 constexpr int kOuterHeight = 413;
+// How often and how many times the frame is looked at after the window is
+// shown: a window manager under load may take a few seconds to frame it.
+constexpr int kFrameWatchInterval = 50;
+constexpr int kFrameWatchLooks = 100;
 
 // A magnifying glass over a bar chart: search volumes, looked into.
 QIcon programIcon() {
@@ -68,6 +72,11 @@ MainWindow::MainWindow(const QString& directory)
   setFixedSize(kOuterWidth, kOuterHeight);
   createControls();
   initActionsConnections();
+  m_frameWatch.setInterval(kFrameWatchInterval);
+  connect(&m_frameWatch, &QTimer::timeout, this, [this] {
+    fitToFrame();
+    if (++m_frameLooks >= kFrameWatchLooks) m_frameWatch.stop();
+  });
 }
 
 MainWindow::~MainWindow() = default;
@@ -167,6 +176,11 @@ void MainWindow::showCentred() {
   m_shown = true;
   fitToFrame();
   centre();
+  // A window manager tells the frame by a property of the window, which Qt
+  // takes in without an event to the widget; when no move or resize follows,
+  // only looking again finds it.
+  m_frameLooks = 0;
+  m_frameWatch.start();
 }
 
 void MainWindow::fitToFrame() {

@@ -10,6 +10,7 @@
 
 #include <QMargins>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "commands/command_window.h"
@@ -87,6 +88,10 @@ class MainWindow : public QWidget, public CommandWindow {
   bool m_closing = false;
   bool m_shown = false;
   QMargins m_fittedFrame;
+  // Looks at the frame for a while after the window is shown (see
+  // showCentred).
+  QTimer m_frameWatch;
+  int m_frameLooks = 0;
 };
 
 }  // namespace quorvane

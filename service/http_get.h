@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,15 +43,11 @@ inline constexpr std::size_t kLongestRequestTarget = 2047;
 void setHttpLimits(const HttpLimits& limits);
 [[nodiscard]] HttpLimits httpLimits();
 
-// The size of the buffer that collects an answer, from its Content-Length
-// header value (nothing when the header is missing): the announced length
-// plus one, at most 102400, and 10240 when nothing usable is announced.
-[[nodiscard]] std::size_t readChunkSize(std::optional<std::string_view> contentLength);
-
-// `address` is "http://host[:port]/path?query". Bytes of the target are sent
-// as given (up to a '#'); the caller escapes them. An address of another form,
-// or a target longer than kLongestRequestTarget, sends nothing and gives the
-// empty byte string.
+// `address` is "http://host[:port]/path?query" (see splitHttpAddress). Bytes
+// of the target are sent as given (up to a '#'); the caller escapes them. An
+// address of another form, or a target longer than kLongestRequestTarget,
+// sends nothing and gives the empty byte string. Throws std::bad_alloc when
+// memory runs out while the answer is collected, and nothing else.
 [[nodiscard]] std::string httpGet(std::string_view address);
 
 // Releases the one HTTP client instance; the next request creates it again.

@@ -1,9 +1,11 @@
 #include "service/keyword_service.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "service/code_page.h"
+#include "service/http_address.h"
 #include "service/http_get.h"
 #include "text/byte_text.h"
 
@@ -11,7 +13,6 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view kHttpScheme = "http://";
-constexpr const char* kServiceHostVariable = "QUORVANE_SERVICE_HOST";
 
 std::optional<std::string> g_serviceHost;
 
@@ -23,6 +24,9 @@ bool staysUnescaped(unsigned char byte) {
 // U = the keyword in UTF-8; the answer is cut at its first NUL and brought
 // back to GBK.
 std::string requestKeyword(std::string_view path, std::string_view keywordGbk) {
+  // A mistyped host must not turn into some other address: "host:port/"
+  // would otherwise still reach the host with a doubled slash.
+  if (!isServiceHost(serviceHost())) return {};
   const ByteString answer = httpGet(keywordAddress(path, keywordGbk));
   return utf8ToGbk(bytesToText(answer));
 }
@@ -36,9 +40,15 @@ std::string serviceHost() {
     const char* fromEnvironment = std::getenv(kServiceHostVariable);
     g_serviceHost = (fromEnvironment != nullptr && *fromEnvironment != '\0') ? std::string(fromEnvironment)
                                                                              : std::string(kDefaultServiceHost);
+    if (!isServiceHost(*g_serviceHost)) {
+      std::fprintf(stderr, "quorvane: %s=\"%s\" is not host or host:port; no request can reach the service\n",
+                   kServiceHostVariable, g_serviceHost->c_str());
+    }
   }
   return *g_serviceHost;
 }
+
+bool isServiceHost(std::string_view value) { return parseHostAndPort(value).has_value(); }
 
 std::string percentEncode(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";

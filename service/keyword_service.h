@@ -14,10 +14,17 @@ inline constexpr std::string_view kVolumeStatsPath = "/trade/wordPv_statistics.h
 inline constexpr std::string_view kKeywordQuery = "?area_id=&word=";
 inline constexpr std::string_view kDefaultServiceHost = "127.0.0.1:8765";
 
+inline constexpr const char* kServiceHostVariable = "QUORVANE_SERVICE_HOST";
+
 // "host" or "host:port". Unless set, the first request takes it from the
-// environment variable QUORVANE_SERVICE_HOST, else kDefaultServiceHost.
+// environment variable QUORVANE_SERVICE_HOST, else kDefaultServiceHost. A
+// value of the variable that is not a service host is reported once, on
+// standard error; the requests then fail as to an unreachable host.
 void setServiceHost(std::string_view host);
 [[nodiscard]] std::string serviceHost();
+
+// Whether `value` is "host" or "host:port" with nothing around it.
+[[nodiscard]] bool isServiceHost(std::string_view value);
 
 // Every byte except A-Z a-z 0-9 - . _ ~ as %XX (upper-case hex).
 [[nodiscard]] std::string percentEncode(std::string_view bytes);

@@ -121,6 +121,22 @@ TEST_F(HttpGetTest, RedirectsAreFollowedUpToTheLimit) {
   EXPECT_EQ(answer, "");
 }
 
+// The service is plain http: a redirect elsewhere is not followed, and the
+// request fails as one that got no answer.
+TEST_F(HttpGetTest, RedirectsLeadOnlyToPlainHttp) {
+  const std::string port = std::to_string(server.port());
+  for (const std::string scheme : {"https", "ftp", "file"}) {
+    SCOPED_TRACE(scheme);
+    server.clearRequests();
+    server.setHandler([&](const testing::ReceivedRequest& request) {
+      if (request.path == "/final") return Reply{.body = "arrived"};
+      return Reply{.status = 302, .body = "moved page", .extraHeaders = {"Location: " + scheme + "://127.0.0.1:" + port + "/final"}};
+    });
+    EXPECT_EQ(httpGet(server.url("/moved")), "");
+    EXPECT_EQ(server.requestCount(), 1u);
+  }
+}
+
 TEST_F(HttpGetTest, FailureBeforeAnyBodyGivesNothing) {
   const std::string port = std::to_string(server.port());
   struct Row {
@@ -239,35 +255,6 @@ TEST_F(HttpGetTest, EndlessAnswerStopsAtTheCapWithBoundedMemory) {
   const std::string exactlyTheCap(limits.maxAnswerBytes, 'y');
   server.replyAlways({.body = exactlyTheCap});
   EXPECT_EQ(httpGet(server.url("/x")), exactlyTheCap);
-}
-
-TEST(ReadChunkSize, FollowsTheAnnouncedLength) {
-  struct Row {
-    const char* name;
-    std::optional<std::string_view> value;
-    std::size_t expected;
-  };
-  const Row rows[] = {
-      {"header missing", std::nullopt, 10240},
-      {"500", "500", 501},
-      {"0", "0", 10240},
-      {"negative", "-5", 10240},
-      {"blanks and plus sign", "  +12", 13},
-      {"not a number", "abc", 10240},
-      {"digits then garbage", "42abc", 43},
-      {"empty", "", 10240},
-      {"31 characters", std::string_view("0000000000000000000000000000500"), 501},
-      {"32 characters", std::string_view("00000000000000000000000000000500"), 10240},
-      {"huge number within 31 characters", "9999999999999999999999999999999", 102400},
-      {"200000", "200000", 102400},
-      {"102400", "102400", 102400},
-      {"102399", "102399", 102400},
-      {"102398", "102398", 102399},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(readChunkSize(row.value), row.expected);
-  }
 }
 
 }  // namespace

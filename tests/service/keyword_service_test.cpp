@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "service/code_page.h"
@@ -168,6 +169,27 @@ TEST(ServiceHost, ComesFromTheEnvironmentOnceElseTheDefault) {
   EXPECT_EXIT(firstUse("127.0.0.1:9", "127.0.0.1:9"), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(firstUse(nullptr, kDefaultServiceHost), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(firstUse("", kDefaultServiceHost), ::testing::ExitedWithCode(0), "");
+}
+
+// A mistyped setting is said once, naming the variable and its value, and no
+// request leaves the program, not even one that would reach the right host.
+TEST(ServiceHost, MistypedSettingIsReportedOnceAndReachesNoService) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto useMistyped = [](const std::string& before, const std::string& after) {
+    ScriptedServer server;
+    server.replyAlways({.body = "{\"word\":\"a\"}"});
+    setenv("QUORVANE_SERVICE_HOST", (before + server.hostAndPort() + after).c_str(), 1);
+    const bool nothingAnswered = requestRecommendedWords("k").empty() && requestVolumeStats("k").empty();
+    std::exit(nothingAnswered && server.requestCount() == 0 ? 0 : 1);
+  };
+  // The text around a right host; none of it needs escaping in the pattern.
+  const std::pair<std::string, std::string> mistypes[] = {{"http://", ""}, {"", " "}, {"", "/"}, {"", ":80"}};
+  for (const auto& [before, after] : mistypes) {
+    SCOPED_TRACE(before + "host" + after);
+    const std::string oneLine =
+        "^quorvane: QUORVANE_SERVICE_HOST=\"" + before + "127\\.0\\.0\\.1:[0-9]+" + after + "\"[^\n]*\n$";
+    EXPECT_EXIT(useMistyped(before, after), ::testing::ExitedWithCode(0), oneLine);
+  }
 }
 
 }  // namespace
