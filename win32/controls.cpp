@@ -147,15 +147,30 @@ std::int32_t ListViewCtrl::selectedRow() const {
 
 void ListViewCtrl::selectRow(std::int32_t row) {
   if (row < 0 || row >= rowCount()) return;
+  // Some list views (Wine's) scroll the row that takes the focus into view:
+  // put the view back where it was.
+  const auto topBefore = SendMessageW(m_hwnd, LVM_GETTOPINDEX, 0, 0);
+  const int leftBefore = GetScrollPos(m_hwnd, SB_HORZ);
+  SendMessageW(m_hwnd, WM_SETREDRAW, FALSE, 0);
   LVITEMW none{};
   none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   none.state = 0;
   SendMessageW(m_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
-  // Setting the state does not scroll; only LVM_ENSUREVISIBLE would.
   LVITEMW chosen{};
   chosen.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   chosen.state = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageW(m_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&chosen));
+  const auto topAfter = SendMessageW(m_hwnd, LVM_GETTOPINDEX, 0, 0);
+  if (topAfter != topBefore) {
+    RECT line{};
+    line.left = LVIR_BOUNDS;
+    SendMessageW(m_hwnd, LVM_GETITEMRECT, static_cast<WPARAM>(topAfter), reinterpret_cast<LPARAM>(&line));
+    SendMessageW(m_hwnd, LVM_SCROLL, 0, static_cast<LPARAM>((topBefore - topAfter) * (line.bottom - line.top)));
+  }
+  const int left = GetScrollPos(m_hwnd, SB_HORZ);
+  if (left != leftBefore) SendMessageW(m_hwnd, LVM_SCROLL, static_cast<WPARAM>(leftBefore - left), 0);
+  SendMessageW(m_hwnd, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(m_hwnd, nullptr, TRUE);
 }
 
 }  // namespace quorvane

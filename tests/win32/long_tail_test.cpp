@@ -18,10 +18,11 @@ void listKeywords(TestWindow& window, std::string_view lines) {
   ASSERT_TRUE(buildKeywordTable(window.program()));
 }
 
-// The centre of a row of the list, in the list's client pixels.
+// The centre of a row's first cell, in the list's client pixels: without
+// full-row selection only that cell takes the row's clicks.
 LPARAM rowCentre(const ListViewCtrl& list, int row) {
   RECT bounds{};
-  bounds.left = LVIR_BOUNDS;
+  bounds.left = LVIR_LABEL;
   SendMessageW(list.hwnd(), LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds));
   return MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
 }

@@ -50,7 +50,8 @@ TEST(MainWindow, HasEveryControlWithItsKindPlaceAndText) {
       {"编辑框1", window.编辑框1, L"Edit", {440, 96, 528, 160}, ""},
       {"超级列表框1", window.超级列表框1, WC_LISTVIEWW, {520, 248, 620, 348}, ""},
   };
-  const HFONT font = reinterpret_cast<HFONT>(SendMessageW(window.hwnd(), WM_GETFONT, 0, 0));
+  // One font for every control: the system's GUI font (checked below).
+  const HFONT font = reinterpret_cast<HFONT>(SendMessageW(window.按钮1.hwnd(), WM_GETFONT, 0, 0));
   ASSERT_NE(font, nullptr);
   for (const ControlRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -139,21 +140,22 @@ TEST(MainWindow, IsFixedAtItsOuterSizeCentredWithoutMaximiseButton) {
   metrics.cbSize = sizeof(metrics);
   ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
   LOGFONTW font{};
-  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof(font), &font);
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(fixture.window->按钮1.hwnd(), WM_GETFONT, 0, 0)), sizeof(font), &font);
   EXPECT_EQ(std::wstring(font.lfFaceName), std::wstring(metrics.lfMessageFont.lfFaceName));
 }
 
 TEST(MainWindow, EscClosesTheWindowFromEveryControl) {
   const char* names[] = {"编辑框_数据", "按钮1", "按钮2", "编辑框2", "按钮3", "按钮5", "按钮4", "编辑框1", "超级列表框1"};
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i]);
     WindowFixture fixture;
     TestWindow& window = *fixture.window;
     const Control* controls[] = {&window.编辑框_数据, &window.按钮1, &window.按钮2, &window.编辑框2, &window.按钮3,
                                  &window.按钮5,       &window.按钮4, &window.编辑框1, &window.超级列表框1};
-    const HWND control = controls[&name - names]->hwnd();
+    const HWND control = controls[i]->hwnd();
     const HWND main = window.hwnd();
     SetFocus(control);
+    ASSERT_EQ(GetFocus(), control);
     pressKey(window, control, VK_ESCAPE);
     EXPECT_TRUE(window.closing());
     EXPECT_FALSE(IsWindow(main));
