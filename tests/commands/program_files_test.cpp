@@ -111,5 +111,16 @@ TEST_F(ProgramFiles, LineSourceJoinsLinesAcrossBlocksAndKeepsInnerCarriageReturn
   EXPECT_FALSE(openForReading(path("missing.txt")));
 }
 
+TEST(ProgramFile, IsTheDirectoryOneSeparatorAndTheName) {
+#ifdef _WIN32
+  // A program in a drive's root directory: "C:" alone, which joined without a
+  // separator would name a file in that drive's current directory.
+  EXPECT_EQ(programFile("C:", "a.txt").native(), L"C:\\a.txt");
+  EXPECT_EQ(programFile("D:\\tools\\quorvane", "b.txt").native(), L"D:\\tools\\quorvane\\b.txt");
+#else
+  EXPECT_EQ(programFile("/opt/quorvane", "b.txt").native(), "/opt/quorvane/b.txt");
+#endif
+}
+
 }  // namespace
 }  // namespace quorvane
