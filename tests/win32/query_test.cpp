@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/commands.h"
+#include "tests/support/command_cases.h"
 #include "tests/win32/win32_support.h"
 #include "win32/widget_text.h"
 
@@ -36,17 +37,7 @@ TEST(Query, FillsResultsCaptionFileAndList) {
 }
 
 TEST(Query, AnswerWithoutWordsEmptiesTheResults) {
-  const struct {
-    const char* name;
-    std::string body;
-    std::string results;
-  } rows[] = {
-      {"no answer at all", "", ""},
-      {"text before the first marker only", "{\"status\":1,\"data\":[]}", ""},
-      {"a piece without the end marker gives an empty line", "{\"word\":\"A\",\"total\":1}{\"word\":\"B", "A\r\n\r\n"},
-      {"an answer that begins with the marker", "{\"word\":\"A\",\"total\":1}", "A\r\n"},
-  };
-  for (const auto& row : rows) {
+  for (const WordAnswerCase& row : wordAnswerCases()) {
     SCOPED_TRACE(row.name);
     WindowFixture fixture;
     fixture.window->setBoxText(EditBox::Results, "old");
@@ -64,20 +55,7 @@ TEST(Query, EmptySeedStillAsks) {
 }
 
 TEST(Query, CaptionTakesTheFiguresBetweenTheirMarkers) {
-  const struct {
-    const char* name;
-    std::string answer;
-    std::string caption;
-  } rows[] = {
-      {"both figures", R"({"biznum":"12","totalnum":"345"},"success":"true")", kToday + "12" + kTotal + "345"},
-      {"no today marker", R"({"x":"12","totalnum":"345"},"success":"true")", kToday + kTotal + "345"},
-      {"empty today value", R"({"biznum":"","totalnum":"345"},"success":"")", kToday + kTotal + "345"},
-      {"no success marker", R"({"biznum":"12","totalnum":"345"})", kToday + "12" + kTotal},
-      {"failed request", "", kToday + kTotal},
-      {"figures copied byte for byte", R"({"biznum":"1,234","totalnum":"-约5万"},"success":"1")",
-       kToday + "1,234" + kTotal + "-约5万"},
-  };
-  for (const auto& row : rows) {
+  for (const CaptionCase& row : captionCases()) {
     SCOPED_TRACE(row.name);
     WindowFixture fixture;
     fixture.service.setVolumeBody([&](int) { return row.answer; });
@@ -85,6 +63,16 @@ TEST(Query, CaptionTakesTheFiguresBetweenTheirMarkers) {
     EXPECT_EQ(windowText(fixture.window->标签1.hwnd()), row.caption);
     EXPECT_EQ(fixture.service.volumeRequests().size(), 2u);
   }
+}
+
+TEST(Query, TodayAndTotalComeFromSeparateAnswers) {
+  WindowFixture fixture;
+  fixture.service.setVolumeBody([](int number) {
+    return number == 1 ? std::string(R"({"biznum":"1","totalnum":"2"},"success":"")")
+                       : std::string(R"({"biznum":"3","totalnum":"4"},"success":"")");
+  });
+  click(fixture.window->按钮1);
+  EXPECT_EQ(windowText(fixture.window->标签1.hwnd()), kToday + "1" + kTotal + "4");
 }
 
 TEST(Query, SecondClickDuringTheWaitRunsANestedQuery) {
