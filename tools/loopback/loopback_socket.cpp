@@ -15,7 +15,7 @@
 
 #include <stdexcept>
 
-namespace quorvane::testing::net {
+namespace quorvane::net {
 namespace {
 
 #ifdef _WIN32
@@ -172,4 +172,4 @@ Ready waitReadable(Handle wake, Handle socket, int timeoutMs) {
   }
 }
 
-}  // namespace quorvane::testing::net
+}  // namespace quorvane::net

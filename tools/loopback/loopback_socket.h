@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace quorvane::testing::net {
+namespace quorvane::net {
 
 // An int file descriptor on POSIX, a SOCKET on Windows; both fit.
 using Handle = std::uintptr_t;
@@ -41,4 +41,4 @@ enum class Ready { Wake, Socket, TimedOut };
 // limit). A failed wait counts as a wake.
 [[nodiscard]] Ready waitReadable(Handle wake, Handle socket, int timeoutMs);
 
-}  // namespace quorvane::testing::net
+}  // namespace quorvane::net
