@@ -144,7 +144,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY:
       return onNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case kLabelPressedMessage:
-      runGuarded(m_program, openWebPage);
+      onLabelPressed();
       return 0;
     case WM_CTLCOLOREDIT:
       return onEditColour(reinterpret_cast<HDC>(wParam));
@@ -200,6 +200,8 @@ LRESULT MainWindow::onNotify(const NMHDR& header) {
   }
   return 0;
 }
+
+void MainWindow::onLabelPressed() { runGuarded(m_program, openWebPage); }
 
 LRESULT MainWindow::onEditColour(HDC dc) {
   SetTextColor(dc, RGB(0, 0, 0));

@@ -92,6 +92,7 @@ class MainWindow : public CommandWindow, public MessageFilter {
   [[nodiscard]] Place scaled(Place place) const;
   void onCommand(int id, int notification);
   LRESULT onNotify(const NMHDR& header);
+  void onLabelPressed();
   LRESULT onEditColour(HDC dc);
   LRESULT onLabelColour(HDC dc);
   void onNextControl(WPARAM wParam, LPARAM lParam);

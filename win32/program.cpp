@@ -26,13 +26,13 @@ std::filesystem::path programDirectory() {
   return separator == std::wstring::npos ? std::filesystem::path() : std::filesystem::path(path.substr(0, separator));
 }
 
-void initialiseWindowing() {
+bool initialiseWindowing() {
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
   // ShellExecuteW may hand the address to a shell extension that wants COM.
-  (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  return SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
 }
 
 int runProgram(HINSTANCE instance, int showCommand) {
@@ -41,7 +41,7 @@ int runProgram(HINSTANCE instance, int showCommand) {
   std::wstring current = directory.native();
   if (!current.empty() && current.back() == L':') current += L'\\';
   SetCurrentDirectoryW(current.c_str());
-  initialiseWindowing();
+  const bool comReady = initialiseWindowing();
 
   int exitCode = 0;
   {
@@ -52,7 +52,7 @@ int runProgram(HINSTANCE instance, int showCommand) {
     exitCode = runMessageLoop(window);
   }
   releaseHttpClient();
-  CoUninitialize();
+  if (comReady) CoUninitialize();
   return exitCode;
 }
 

@@ -13,8 +13,9 @@ namespace quorvane {
 [[nodiscard]] std::filesystem::path programDirectory();
 
 // Prepares what the window needs from the system: the common controls and
-// COM for the shell's "open".
-void initialiseWindowing();
+// COM for the shell's "open". True when COM was made ready here, and so is
+// to be released at the end (CoUninitialize).
+bool initialiseWindowing();
 
 // Makes the program's directory the current one, shows the main window
 // centred, runs the message loop until the window closes, releases the HTTP

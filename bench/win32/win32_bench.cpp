@@ -85,7 +85,7 @@ double threadCpuMs() {
 
 // Processor and wall time of one pumpDelay(100) on a shown main window.
 void measurePumpDelay() {
-  quorvane::initialiseWindowing();
+  (void)quorvane::initialiseWindowing();
   const std::filesystem::path directory = std::filesystem::temp_directory_path();
   quorvane::MainWindow window(GetModuleHandleW(nullptr), directory);
   window.showCentred();

@@ -49,7 +49,7 @@ TEST(LongTail, SelectingARowDoesNotScrollTheList) {
   WindowFixture fixture;
   TestWindow& window = *fixture.window;
   std::string lines;
-  for (int i = 0; i < 50; ++i) lines += "w" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 50; ++i) lines.append("w").append(std::to_string(i)).append("\r\n");
   listKeywords(window, lines);
   window.selectRow(40);
   EXPECT_EQ(window.selectedRow(), 40);

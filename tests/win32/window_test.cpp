@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "tests/win32/win32_support.h"
 #include "win32/widget_text.h"
 
@@ -195,6 +197,35 @@ TEST(MainWindow, TabVisitsEveryControlButTheLabel) {
     pressKey(window, GetFocus(), VK_TAB);
     EXPECT_EQ(GetFocus(), expected);
   }
+}
+
+}  // namespace
+}  // namespace quorvane::testing
+
+namespace quorvane::testing {
+namespace {
+
+TEST(Waits, PumpDelayLastsItsTimeAndRunsWhatArrivesNested) {
+  WindowFixture fixture;
+  TestWindow& window = *fixture.window;
+  // A click that arrives during the wait runs its command there and then.
+  PostMessageW(window.按钮5.hwnd(), BM_CLICK, 0, 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(window.pumpDelay(30));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+  EXPECT_EQ(fixture.messages.count("查询完毕"), 1);
+  EXPECT_TRUE(window.pumpDelay(0));
+  EXPECT_TRUE(window.processEvents());
+}
+
+TEST(Waits, QuitSeenInAWaitStaysQueuedAndReportsClosing) {
+  WindowFixture fixture;
+  PostQuitMessage(3);
+  EXPECT_FALSE(fixture.window->pumpDelay(50));
+  EXPECT_FALSE(fixture.window->processEvents());
+  MSG quit;
+  ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 3u);
 }
 
 }  // namespace
