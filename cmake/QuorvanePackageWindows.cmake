@@ -2,8 +2,9 @@
 # build/windows/quorvane-windows-x64.zip holds one folder with the programs,
 # about.html and a read-me for Windows (UTF-8 with a byte-order mark, CR LF).
 #
-# The front end (target quorvane_win32, quorvane.exe) and the batch companion
-# (quorvane-batch) join the package when their targets exist.
+# The Win32 front end (the executable target quorvane in win32/, quorvane.exe)
+# and the batch companion (quorvane-batch) join the package when their
+# targets exist.
 
 set(package_name quorvane-windows-x64)
 set(package_root ${CMAKE_BINARY_DIR}/package)
@@ -11,8 +12,8 @@ set(package_dir ${package_root}/${package_name})
 set(package_zip ${CMAKE_BINARY_DIR}/${package_name}.zip)
 
 set(package_targets quorvane-demo-service)
-if(TARGET quorvane_win32)
-  list(PREPEND package_targets quorvane_win32)
+if(TARGET quorvane)
+  list(PREPEND package_targets quorvane)
 endif()
 set(QUORVANE_BATCH_README "")
 if(TARGET quorvane-batch)
