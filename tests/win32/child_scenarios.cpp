@@ -54,9 +54,21 @@ int runChildScenario(std::wstring_view name, std::wstring_view factsFile) {
     start = std::make_unique<ThreadTimer>(1, once(started, [&] {
       if (buildKeywordTable(window.program())) click(window.按钮3);
     }));
-    // The cursor has moved past row a while row b is not asked for yet: the
-    // run is in its pause between rows.
-    closer = closeWhen([&] { return window.program().crawlCursor == 1 && requests() == 1; });
+    // The pause between rows a and b: closed from within that very wait.
+    window.beforeWait = [&](int milliseconds) {
+      if (milliseconds == 2 && window.program().crawlCursor == 1 && !closed) {
+        closed = true;
+        close();
+      }
+    };
+  } else if (name == L"out-of-memory") {
+    window.openRunsOutOfMemory = true;
+    messages.onEachBox([&](const std::string& caption, const std::string& text) {
+      // The program ends inside this box's command: say what it showed now.
+      std::ofstream facts{std::filesystem::path(factsFile)};
+      facts << "outOfMemoryBox=" << (caption == "Quorvane" && text == "内存不足，程序将退出。" ? 1 : 0) << "\n";
+    });
+    start = std::make_unique<ThreadTimer>(1, once(started, [&] { click(window.按钮2); }));
   } else {
     std::fprintf(stderr, "unknown scenario\n");
     return 2;

@@ -39,5 +39,11 @@ TEST(Closing, DuringTheRunsPauseEndsTheRunWithoutAMessage) {
   EXPECT_EQ(result.facts.at("touchedAfterClose"), 0);
 }
 
+TEST(OutOfMemory, InACommandShowsTheBoxAndExitsWithOne) {
+  const ChildRun result = runChildProgram("out-of-memory", kChildTimeoutMs);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.facts.count("outOfMemoryBox") ? result.facts.at("outOfMemoryBox") : 0, 1);
+}
+
 }  // namespace
 }  // namespace quorvane::testing

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
 
 #include "service/code_page.h"
@@ -41,6 +42,11 @@ HWND messageTextOf(HWND box) {
 
 TestWindow::TestWindow(const std::filesystem::path& directory) : MainWindow(GetModuleHandleW(nullptr), directory) {}
 
+void TestWindow::openInShell(const std::filesystem::path& file) {
+  if (openRunsOutOfMemory) throw std::bad_alloc();
+  opened.push_back(file);
+}
+
 void TestWindow::setBoxText(EditBox box, std::string_view text) {
   if (closing()) ++touchedAfterClose;
   MainWindow::setBoxText(box, text);
@@ -59,6 +65,11 @@ void TestWindow::setLabelCaption(std::string_view text) {
 void TestWindow::replaceRows(std::span<const ListRow> rows) {
   if (closing()) ++touchedAfterClose;
   MainWindow::replaceRows(rows);
+}
+
+bool TestWindow::pumpDelay(int milliseconds) {
+  if (beforeWait) beforeWait(milliseconds);
+  return MainWindow::pumpDelay(milliseconds);
 }
 
 TemporaryDirectory::TemporaryDirectory() {
@@ -120,6 +131,7 @@ void MessageCloser::closeOpenBoxes() {
     m_texts.push_back(windowText(text));
     m_captions.push_back(windowText(box));
     if (GetWindow(box, GW_OWNER) != nullptr) m_allProgramModal = false;
+    if (m_seen) m_seen(m_captions.back(), m_texts.back());
     for (HWND other : windows) {
       if (other != box && className(other) != L"#32770" && IsWindowVisible(other) && IsWindowEnabled(other)) {
         m_allProgramModal = false;

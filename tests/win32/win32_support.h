@@ -26,13 +26,19 @@ class TestWindow : public MainWindow {
  public:
   explicit TestWindow(const std::filesystem::path& directory);
 
-  void openInShell(const std::filesystem::path& file) override { opened.push_back(file); }
+  void openInShell(const std::filesystem::path& file) override;
   void setBoxText(EditBox box, std::string_view text) override;
   void appendToBox(EditBox box, std::string_view text) override;
   void setLabelCaption(std::string_view text) override;
   void replaceRows(std::span<const ListRow> rows) override;
+  [[nodiscard]] bool pumpDelay(int milliseconds) override;
 
   std::vector<std::filesystem::path> opened;
+  // Called as each pumpDelay begins, with its time: a test can post what is
+  // to arrive during that very wait.
+  std::function<void(int milliseconds)> beforeWait;
+  // The shell's "open" finds no memory, as a command may meet anywhere.
+  bool openRunsOutOfMemory = false;
   // Controls written once the window had closed: none, if every command
   // returned at once.
   int touchedAfterClose = 0;
@@ -80,6 +86,11 @@ class MessageCloser {
   // Was every box without an owner, and every other window of the program
   // disabled while it showed?
   [[nodiscard]] bool allProgramModal() const { return m_allProgramModal; }
+  // Called with each box's caption and text before it is closed (for a child
+  // that may end inside the box's command).
+  void onEachBox(std::function<void(const std::string& caption, const std::string& text)> seen) {
+    m_seen = std::move(seen);
+  }
 
  private:
   void closeOpenBoxes();
@@ -87,6 +98,7 @@ class MessageCloser {
   std::vector<std::string> m_texts;
   std::vector<std::string> m_captions;
   bool m_allProgramModal = true;
+  std::function<void(const std::string&, const std::string&)> m_seen;
   ThreadTimer m_timer;
 };
 
