@@ -73,13 +73,16 @@ MainWindow::MainWindow(HINSTANCE instance, std::filesystem::path programDirector
   if (m_hwnd == nullptr) return;
   SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon.get()));
   SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon.get()));
-  SendMessageW(m_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.get()), FALSE);
   createControls();
 }
 
 MainWindow::~MainWindow() {
   // Gone without closing (a test's window, say): no quit for the loop.
   if (m_hwnd != nullptr) DestroyWindow(m_hwnd);
+}
+
+std::array<Control*, 10> MainWindow::controls() {
+  return {&编辑框_数据, &按钮1, &按钮2, &编辑框2, &按钮3, &按钮5, &按钮4, &标签1, &编辑框1, &超级列表框1};
 }
 
 Place MainWindow::scaled(Place place) const {
@@ -103,10 +106,7 @@ void MainWindow::createControls() {
                                                      {L"关键词", MulDiv(kListColumnWidth, m_dpi, USER_DEFAULT_SCREEN_DPI)}}};
   超级列表框1.create(m_hwnd, kListId, scaled({520, 248, 100, 100}), columns);
 
-  for (Control* control : std::initializer_list<Control*>{&编辑框_数据, &按钮1, &按钮2, &编辑框2, &按钮3, &按钮5, &按钮4,
-                                                          &标签1, &编辑框1, &超级列表框1}) {
-    control->setFont(m_font.get());
-  }
+  for (Control* control : controls()) control->setFont(m_font.get());
 }
 
 void MainWindow::showCentred(int showCommand) {
@@ -235,10 +235,7 @@ void MainWindow::onDestroyed() {
   m_closing = true;
   SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
   m_hwnd = nullptr;
-  for (Control* control : std::initializer_list<Control*>{&编辑框_数据, &按钮1, &按钮2, &编辑框2, &按钮3, &按钮5, &按钮4,
-                                                          &标签1, &编辑框1, &超级列表框1}) {
-    control->forget();
-  }
+  for (Control* control : controls()) control->forget();
 }
 
 bool MainWindow::preTranslate(MSG& message) {

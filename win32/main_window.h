@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <filesystem>
 
 #include "commands/command_window.h"
@@ -89,6 +90,7 @@ class MainWindow : public CommandWindow, public MessageFilter {
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   void createControls();
+  [[nodiscard]] std::array<Control*, 10> controls();
   [[nodiscard]] Place scaled(Place place) const;
   void onCommand(int id, int notification);
   LRESULT onNotify(const NMHDR& header);
