@@ -1,14 +1,11 @@
 #include "tests/win32/win32_support.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <new>
-#include <sstream>
 
 #include "service/code_page.h"
 #include "win32/widget_text.h"
