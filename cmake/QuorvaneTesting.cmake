@@ -1,9 +1,24 @@
-find_package(GTest REQUIRED)
+if(WIN32)
+  # Built from Debian's googletest sources with the cross compiler; nothing is
+  # fetched. EXCLUDE_FROM_ALL keeps its install rules and unused parts out.
+  set(QUORVANE_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
+  if(NOT EXISTS ${QUORVANE_GOOGLETEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "No GoogleTest sources in ${QUORVANE_GOOGLETEST_SOURCE}: run scripts/install-deps")
+  endif()
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${QUORVANE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+else()
+  find_package(GTest REQUIRED)
+endif()
 
 # quorvane_add_test(name SOURCES ... LIBS ... [GUI] [TIMEOUT seconds])
 # One GoogleTest program registered as one ctest test. GUI tests run on the
 # offscreen platform with a private runtime directory; every test runs with the
 # proxy variables cleared so that loopback requests never go through a proxy.
+# In the Windows build ctest starts each program under wine64 through the
+# cross-compiling emulator (cmake/wine-run); a Wine start costs about a
+# second, hence one program per unit rather than one per case.
 function(quorvane_add_test name)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -17,7 +32,7 @@ function(quorvane_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set(env "http_proxy=" "HTTP_PROXY=" "https_proxy=" "HTTPS_PROXY=" "all_proxy=" "ALL_PROXY="
           "no_proxy=*")
-  if(ARG_GUI)
+  if(ARG_GUI AND NOT WIN32)
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/xdg-runtime")
     file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/xdg-runtime)
     file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

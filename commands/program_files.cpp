@@ -9,6 +9,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -36,6 +37,19 @@ bool syncToDisk(std::FILE* file) {
 #endif
 }
 
+// Puts `from` in place of `to`, replacing it if it exists, in one step.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+  // std::filesystem::rename does not replace an existing file with every
+  // runtime on Windows; MoveFileExW says so explicitly.
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  return !error;
+#endif
+}
+
 bool writeAll(std::FILE* file, std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
 }
@@ -53,6 +67,14 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& path) {
 }  // namespace
 
 std::filesystem::path programFile(const std::filesystem::path& directory, std::string_view name) {
+  // A program in a drive's root directory has the drive alone ("C:") as its
+  // directory; joined without a separator, "C:a.txt" would name a file in
+  // that drive's current directory instead.
+  if (!directory.empty() && directory == directory.root_name()) {
+    std::filesystem::path root = directory;
+    root += std::filesystem::path::preferred_separator;
+    return root / std::filesystem::path(std::string(name));
+  }
   return directory / std::filesystem::path(std::string(name));
 }
 
@@ -70,11 +92,8 @@ bool replaceWholeFile(const std::filesystem::path& path, std::string_view bytes)
   if (file == nullptr) return false;
   const bool written = writeAll(file, bytes) && syncToDisk(file);
   const bool closed = std::fclose(file) == 0;
+  if (written && closed && replaceFile(temporary, path)) return true;
   std::error_code error;
-  if (written && closed) {
-    std::filesystem::rename(temporary, path, error);
-    if (!error) return true;
-  }
   std::filesystem::remove(temporary, error);
   return false;
 }

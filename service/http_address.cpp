@@ -39,6 +39,19 @@ std::optional<std::uint16_t> parsePort(std::string_view digits) {
   return static_cast<std::uint16_t>(value);
 }
 
+bool isSchemeByte(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' || c == '.';
+}
+
+// The scheme of an absolute reference ("https" of "https://x/"); empty for a
+// relative one.
+std::string_view schemeOf(std::string_view reference) {
+  const auto end = reference.find_first_of(":/?#");
+  if (end == std::string_view::npos || end == 0 || reference[end] != ':') return {};
+  const auto scheme = reference.substr(0, end);
+  return std::ranges::all_of(scheme, isSchemeByte) && !isDigit(scheme.front()) ? scheme : std::string_view{};
+}
+
 }  // namespace
 
 std::optional<HostAndPort> parseHostAndPort(std::string_view authority) {
@@ -77,6 +90,45 @@ std::optional<HttpAddress> splitHttpAddress(std::string_view address) {
   if (!parseHostAndPort(split.authority)) return std::nullopt;
   split.target = split.target.substr(0, split.target.find('#'));
   return split;
+}
+
+std::optional<std::string> redirectAddress(std::string_view current, std::string_view location) {
+  const auto from = splitHttpAddress(current);
+  location = trimmed(location);
+  if (!from || location.empty()) return std::nullopt;
+  std::string resolved;
+  if (location.starts_with("//")) {
+    resolved = "http:" + std::string(location);
+  } else if (const auto scheme = schemeOf(location); !scheme.empty()) {
+    if (!sameIgnoringCase(scheme, "http")) return std::nullopt;
+    resolved = location;
+  } else if (location.starts_with('/')) {
+    resolved = "http://" + std::string(from->authority) + std::string(location);
+  } else {
+    const auto path = from->target.substr(0, from->target.find('?'));
+    const auto base = location.starts_with('?') ? path : path.substr(0, path.rfind('/') + 1);
+    resolved = "http://" + std::string(from->authority) + std::string(base) + std::string(location);
+  }
+  // "http://host" and "http://host?q" stand for the root path.
+  constexpr std::size_t kSchemeLength = 7;
+  const auto authorityEnd = resolved.find_first_of("/?#", kSchemeLength);
+  if (authorityEnd == std::string::npos) {
+    resolved += '/';
+  } else if (resolved[authorityEnd] != '/') {
+    resolved.insert(authorityEnd, 1, '/');
+  }
+  if (!splitHttpAddress(resolved)) return std::nullopt;
+  return resolved;
+}
+
+std::optional<std::uint64_t> contentLengthValue(std::string_view value) {
+  value = trimmed(value);
+  // Twenty digits could pass the largest count; nineteen never do.
+  constexpr std::size_t kLongestCount = 19;
+  if (value.empty() || value.size() > kLongestCount || !std::ranges::all_of(value, isDigit)) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : value) n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  return n;
 }
 
 std::optional<std::string_view> headerValue(std::string_view line, std::string_view name) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvane {
@@ -28,6 +29,16 @@ struct HttpAddress {
 // "http://host[:port]/target" (the scheme in any case); nothing for an
 // address of another form.
 [[nodiscard]] std::optional<HttpAddress> splitHttpAddress(std::string_view address);
+
+// Where a redirect leads: the Location header's value resolved against the
+// address that answered with it (absolute, "//host/...", "/path", "?query" or
+// a path relative to the current one), as "http://host[:port]/target".
+// Nothing when it leads anywhere but plain http or is no address at all.
+[[nodiscard]] std::optional<std::string> redirectAddress(std::string_view current, std::string_view location);
+
+// The byte count a Content-Length header value announces: decimal digits,
+// blanks around them allowed; nothing for anything else.
+[[nodiscard]] std::optional<std::uint64_t> contentLengthValue(std::string_view value);
 
 // The value of a header line "Name: value" named `name` (in any case), with
 // the blanks and line end around it removed; nothing for another header.

@@ -1,16 +1,17 @@
 #pragma once
 
-// One plain HTTP/1.0 GET through libcurl. The body of any response, whatever
-// its status, is the answer; a body cut short, timed out or stopped at the cap
-// gives what arrived; every failure before the body gives the empty byte
-// string. No error is reported.
+// One plain HTTP/1.0 GET, through libcurl on Linux and WinHTTP on Windows.
+// The body of any response, whatever its status, is the answer; a body cut
+// short, timed out or stopped at the cap gives what arrived; every failure
+// before the body gives the empty byte string. No error is reported.
 //
 // Every request opens a connection of its own and closes it before returning;
-// all share the one libcurl handle, created by the first request. Redirects
-// are followed up to HttpLimits::maxRedirects; a chain longer than that gives
-// the empty byte string, because libcurl drops the body of a redirect it set
-// out to follow. A body is read up to its Content-Length when one is given,
-// else to the end of the connection.
+// all share the one client instance (the libcurl handle or the WinHTTP
+// session), created by the first request. Redirects to plain http are
+// followed up to HttpLimits::maxRedirects; a chain longer than that, or one
+// that leaves plain http, gives the empty byte string, because libcurl drops
+// the body of a redirect it set out to follow. A body is read up to its
+// Content-Length when one is given, else to the end of the connection.
 //
 // Synchronous and for one thread: the callbacks inside only collect bytes and
 // watch the clock, never call back into the program.

@@ -4,7 +4,13 @@
 #include "commands/program_files.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -56,6 +62,9 @@ TEST_F(ProgramFiles, ReplaceWritesNewAndReplacesOld) {
   EXPECT_EQ(names(), std::vector<std::string>{"b.txt"});
 }
 
+// A full disk is made with a file-size limit, and a link with a symbolic
+// link; Windows has the one not at all and the other only with privileges.
+#ifndef _WIN32
 TEST_F(ProgramFiles, ReplaceThatRunsOutOfRoomLeavesTheOldFileAndNoLitter) {
   put(path("b.txt"), std::string(20'000, 'o'));
   rlimit saved{};
@@ -80,6 +89,7 @@ TEST_F(ProgramFiles, ReplaceTakesTheLinksPlaceAndSparesItsTarget) {
   EXPECT_EQ(contents(path("b.txt")), "ours");
   EXPECT_EQ(contents(path("target.txt")), "theirs");
 }
+#endif
 
 TEST_F(ProgramFiles, WritesFailOnADirectoryAndLeaveIt) {
   fs::create_directory(path("b.txt"));
@@ -99,6 +109,17 @@ TEST_F(ProgramFiles, LineSourceJoinsLinesAcrossBlocksAndKeepsInnerCarriageReturn
   while (const auto line = source.next()) lines.emplace_back(*line);
   EXPECT_EQ(lines, (std::vector<std::string>{longLine, "A\rB", "", "last"}));
   EXPECT_FALSE(openForReading(path("missing.txt")));
+}
+
+TEST(ProgramFile, IsTheDirectoryOneSeparatorAndTheName) {
+#ifdef _WIN32
+  // A program in a drive's root directory: "C:" alone, which joined without a
+  // separator would name a file in that drive's current directory.
+  EXPECT_EQ(programFile("C:", "a.txt").native(), L"C:\\a.txt");
+  EXPECT_EQ(programFile("D:\\tools\\quorvane", "b.txt").native(), L"D:\\tools\\quorvane\\b.txt");
+#else
+  EXPECT_EQ(programFile("/opt/quorvane", "b.txt").native(), "/opt/quorvane/b.txt");
+#endif
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "commands/commands.h"
 #include "tests/qt/gui_support.h"
+#include "tests/support/command_cases.h"
 
 namespace quorvane::testing {
 namespace {
@@ -38,17 +39,7 @@ TEST(Query, FillsResultsCaptionFileAndList) {
 }
 
 TEST(Query, AnswerWithoutWordsEmptiesTheResults) {
-  const struct {
-    const char* name;
-    std::string body;
-    std::string results;
-  } rows[] = {
-      {"no answer at all", "", ""},
-      {"text before the first marker only", "{\"status\":1,\"data\":[]}", ""},
-      {"a piece without the end marker gives an empty line", "{\"word\":\"A\",\"total\":1}{\"word\":\"B", "A\r\n\r\n"},
-      {"an answer that begins with the marker", "{\"word\":\"A\",\"total\":1}", "A\r\n"},
-  };
-  for (const auto& row : rows) {
+  for (const WordAnswerCase& row : wordAnswerCases()) {
     SCOPED_TRACE(row.name);
     WindowFixture fixture;
     fixture.window->编辑框2->setPlainText("old");
@@ -66,25 +57,12 @@ TEST(Query, EmptySeedStillAsks) {
 }
 
 TEST(Query, CaptionTakesTheFiguresBetweenTheirMarkers) {
-  const struct {
-    const char* name;
-    std::string answer;
-    QString caption;
-  } rows[] = {
-      {"both figures", R"({"biznum":"12","totalnum":"345"},"success":"true")", kToday + "12" + kTotal + "345"},
-      {"no today marker", R"({"x":"12","totalnum":"345"},"success":"true")", kToday + kTotal + "345"},
-      {"empty today value", R"({"biznum":"","totalnum":"345"},"success":"")", kToday + kTotal + "345"},
-      {"no success marker", R"({"biznum":"12","totalnum":"345"})", kToday + "12" + kTotal},
-      {"failed request", "", kToday + kTotal},
-      {"figures copied byte for byte", R"({"biznum":"1,234","totalnum":"-约5万"},"success":"1")",
-       kToday + "1,234" + kTotal + "-约5万"},
-  };
-  for (const auto& row : rows) {
+  for (const CaptionCase& row : captionCases()) {
     SCOPED_TRACE(row.name);
     WindowFixture fixture;
     fixture.service.setVolumeBody([&](int) { return row.answer; });
     QTest::mouseClick(fixture.window->按钮1, Qt::LeftButton);
-    EXPECT_EQ(fixture.window->标签1->text(), row.caption);
+    EXPECT_EQ(fixture.window->标签1->text(), QString::fromStdString(row.caption));
     EXPECT_EQ(fixture.service.volumeRequests().size(), 2u);
   }
 }

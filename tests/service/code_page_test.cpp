@@ -8,6 +8,8 @@
 namespace quorvane {
 namespace {
 
+// One table per direction for both builds: glibc iconv on Linux and kernel32
+// on Windows must give the same bytes for every row.
 struct ConversionRow {
   const char* name;
   std::string input;
@@ -24,6 +26,7 @@ TEST(GbkToUtf8, ConvertsAndReplacesBadSequences) {
       {"lead byte before a digit keeps the digit", "a\x81\x30" "b", "a?0b"},
       {"lead byte at the very end", "ab\xD6", "ab?"},
       {"0xFF is no character", "a\xFF" "b", "a?b"},
+      {"user-defined area is no character", "a\xAA\xA1\xFE\x50" "b", "a??b"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -45,6 +48,7 @@ TEST(Utf8ToGbk, ConvertsAndReplacesWhatGbkLacksOrIsMalformed) {
       {"overlong slash, each byte bad", "a\xC0\xAF" "b", "a??b"},
       {"surrogate, each byte bad", "a\xED\xA0\x80" "b", "a???b"},
       {"0xFF", "\xFF", "?"},
+      {"private use U+E000 and U+F8F5", "a\xEE\x80\x80\xEF\xA3\xB5" "b", "a??b"},
       {"bad byte right before a good character", "\xFF\xE4\xB8\xAD", "?\xD6\xD0"},
   };
   for (const auto& row : rows) {

@@ -85,6 +85,60 @@ TEST(SplitHttpAddress, SeparatesAuthorityAndTargetOfPlainHttpOnly) {
   }
 }
 
+TEST(RedirectAddress, ResolvesTheLocationAndStaysOnPlainHttp) {
+  struct Row {
+    std::string_view location;
+    std::optional<std::string_view> expected;  // nothing: not followed
+  };
+  constexpr std::string_view kCurrent = "http://127.0.0.1:8765/dir/page.htm?word=a";
+  const Row rows[] = {
+      {"/final", "http://127.0.0.1:8765/final"},
+      {"  /final?x=1 ", "http://127.0.0.1:8765/final?x=1"},
+      {"other.htm", "http://127.0.0.1:8765/dir/other.htm"},
+      {"?word=b", "http://127.0.0.1:8765/dir/page.htm?word=b"},
+      {"http://example.cn:81/x", "http://example.cn:81/x"},
+      {"HTTP://example.cn/x", "HTTP://example.cn/x"},
+      {"http://example.cn", "http://example.cn/"},
+      {"http://example.cn?q", "http://example.cn/?q"},
+      {"//example.cn/x", "http://example.cn/x"},
+      {"https://127.0.0.1:8765/final", std::nullopt},
+      {"ftp://127.0.0.1/final", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+      {"javascript:alert(1)", std::nullopt},
+      {"http://user@example.cn/x", std::nullopt},
+      {"http://bad host/x", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.location);
+    EXPECT_EQ(redirectAddress(kCurrent, row.location), row.expected);
+  }
+  EXPECT_EQ(redirectAddress("not an address", "/x"), std::nullopt);
+}
+
+TEST(ContentLengthValue, TakesDecimalDigitsOnly) {
+  struct Row {
+    std::string_view value;
+    std::optional<std::uint64_t> expected;
+  };
+  const Row rows[] = {
+      {"3", 3},
+      {" 200000 ", 200000},
+      {"0", 0},
+      {"9999999999999999999", 9999999999999999999ull},
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+5", std::nullopt},
+      {"12abc", std::nullopt},
+      {"1 2", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    EXPECT_EQ(contentLengthValue(row.value), row.expected);
+  }
+}
+
 TEST(HeaderValue, MatchesTheNameInAnyCaseAndTrimsTheValue) {
   EXPECT_EQ(headerValue("Content-Length: 42\r\n", "Content-Length"), "42");
   EXPECT_EQ(headerValue("content-length:\t42 \r\n", "Content-Length"), "42");

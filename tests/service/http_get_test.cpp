@@ -1,7 +1,13 @@
 #include "service/http_get.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <string>
 
@@ -51,6 +57,8 @@ TEST_F(HttpGetTest, SendsOnePlainHttp10GetWithOurHeaders) {
   EXPECT_EQ(request.headerCount("Cookie"), 0u);
   EXPECT_EQ(request.headerCount("Content-Length"), 0u);
   EXPECT_EQ(request.headerCount("Referer"), 0u);
+  // No keep-alive: every request has a connection of its own.
+  EXPECT_EQ(request.headerCount("Connection"), 0u);
 }
 
 TEST_F(HttpGetTest, EveryRequestHasItsOwnConnectionAndAllShareOneClient) {
@@ -226,9 +234,15 @@ TEST_F(HttpGetTest, TrickleEndsAtTheTotalTimeoutWithWhatArrived) {
 }
 
 long peakResidentKiB() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+  return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+#endif
 }
 
 TEST_F(HttpGetTest, EndlessAnswerStopsAtTheCapWithBoundedMemory) {

@@ -9,6 +9,7 @@
 
 #include "service/code_page.h"
 #include "service/http_get.h"
+#include "tests/support/environment.h"
 #include "tests/support/scripted_server.h"
 
 namespace quorvane {
@@ -158,17 +159,20 @@ TEST(ServiceHost, ComesFromTheEnvironmentOnceElseTheDefault) {
   // variable changes nothing.
   const auto firstUse = [](const char* variable, std::string_view expected) {
     if (variable != nullptr) {
-      setenv("QUORVANE_SERVICE_HOST", variable, 1);
+      testing::setEnvironment("QUORVANE_SERVICE_HOST", variable);
     } else {
-      unsetenv("QUORVANE_SERVICE_HOST");
+      testing::unsetEnvironment("QUORVANE_SERVICE_HOST");
     }
     const std::string first = serviceHost();
-    setenv("QUORVANE_SERVICE_HOST", "changed.invalid:1", 1);
+    testing::setEnvironment("QUORVANE_SERVICE_HOST", "changed.invalid:1");
     std::exit(first == expected && serviceHost() == first ? 0 : 1);
   };
   EXPECT_EXIT(firstUse("127.0.0.1:9", "127.0.0.1:9"), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(firstUse(nullptr, kDefaultServiceHost), ::testing::ExitedWithCode(0), "");
+#ifndef _WIN32
+  // Windows keeps no variable with an empty value.
   EXPECT_EXIT(firstUse("", kDefaultServiceHost), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // A mistyped setting is said once, naming the variable and its value, and no
@@ -178,16 +182,24 @@ TEST(ServiceHost, MistypedSettingIsReportedOnceAndReachesNoService) {
   const auto useMistyped = [](const std::string& before, const std::string& after) {
     ScriptedServer server;
     server.replyAlways({.body = "{\"word\":\"a\"}"});
-    setenv("QUORVANE_SERVICE_HOST", (before + server.hostAndPort() + after).c_str(), 1);
+    testing::setEnvironment("QUORVANE_SERVICE_HOST", (before + server.hostAndPort() + after).c_str());
     const bool nothingAnswered = requestRecommendedWords("k").empty() && requestVolumeStats("k").empty();
     std::exit(nothingAnswered && server.requestCount() == 0 ? 0 : 1);
   };
+#if GTEST_USES_SIMPLE_RE
+  // GoogleTest's own expressions on Windows know no bracket classes.
+  const std::string kDigits = "\\d+";
+  const std::string kRestOfLine = ".*";
+#else
+  const std::string kDigits = "[0-9]+";
+  const std::string kRestOfLine = "[^\n]*";
+#endif
   // The text around a right host; none of it needs escaping in the pattern.
   const std::pair<std::string, std::string> mistypes[] = {{"http://", ""}, {"", " "}, {"", "/"}, {"", ":80"}};
   for (const auto& [before, after] : mistypes) {
     SCOPED_TRACE(before + "host" + after);
     const std::string oneLine =
-        "^quorvane: QUORVANE_SERVICE_HOST=\"" + before + "127\\.0\\.0\\.1:[0-9]+" + after + "\"[^\n]*\n$";
+        "^quorvane: QUORVANE_SERVICE_HOST=\"" + before + "127\\.0\\.0\\.1:" + kDigits + after + "\"" + kRestOfLine + "\n$";
     EXPECT_EXIT(useMistyped(before, after), ::testing::ExitedWithCode(0), oneLine);
   }
 }

@@ -1,20 +1,15 @@
 #include "tests/support/scripted_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
+
+#include "tools/loopback/loopback_socket.h"
 
 namespace quorvane::testing {
 namespace {
@@ -94,50 +89,19 @@ std::string buildResponse(const Reply& reply) {
   return out;
 }
 
+// Owns one socket: closes it unless released.
 class Socket {
  public:
-  explicit Socket(int fd) : m_fd(fd) {}
-  ~Socket() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
+  explicit Socket(net::Handle socket) : m_socket(socket) {}
+  ~Socket() { net::closeSocket(m_socket); }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
-  Socket(Socket&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-  Socket& operator=(Socket&& other) noexcept {
-    if (this != &other) {
-      if (m_fd >= 0) ::close(m_fd);
-      m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-  }
-  [[nodiscard]] int fd() const { return m_fd; }
-  [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
+  [[nodiscard]] net::Handle get() const { return m_socket; }
+  [[nodiscard]] net::Handle release() { return std::exchange(m_socket, net::kNoSocket); }
 
  private:
-  int m_fd;
+  net::Handle m_socket;
 };
-
-Socket listenOnLoopback() {
-  Socket s{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-  if (s.fd() < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    throw std::runtime_error("bind to 127.0.0.1 failed");
-  }
-  return s;
-}
-
-std::uint16_t boundPort(int fd) {
-  sockaddr_in address{};
-  socklen_t size = sizeof address;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    throw std::runtime_error("getsockname failed");
-  }
-  return ntohs(address.sin_port);
-}
 
 }  // namespace
 
@@ -187,11 +151,12 @@ std::string ReceivedRequest::queryValue(std::string_view name) const {
 struct ScriptedServer::Impl {
   enum class Wait { Ready, Stopped, TimedOut };
 
-  int listenFd = -1;
-  // Written once when the server stops and never read, so it stays readable and
-  // every wait that polls it wakes at once.
-  int wakeRead = -1;
-  int wakeWrite = -1;
+  net::Handle listener = net::kNoSocket;
+  // A connected pair: one byte is written to wakeWrite when the server stops
+  // and never read, so wakeRead stays readable and every wait on it wakes at
+  // once.
+  net::Handle wakeRead = net::kNoSocket;
+  net::Handle wakeWrite = net::kNoSocket;
   std::uint16_t port = 0;
   std::atomic<bool> stopping{false};
 
@@ -199,30 +164,27 @@ struct ScriptedServer::Impl {
   Handler handler = [](const ReceivedRequest&) { return Reply{}; };
   std::vector<ReceivedRequest> received;
   std::size_t connections = 0;
-  std::set<int> openConnections;
+  std::set<net::Handle> openConnections;
   std::vector<std::thread> workers;
   std::thread acceptor;
 
   Impl() {
-    Socket s = listenOnLoopback();
-    if (::listen(s.fd(), 64) != 0) throw std::runtime_error("listen failed");
-    port = boundPort(s.fd());
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    wakeRead = pipeFds[0];
-    wakeWrite = pipeFds[1];
-    listenFd = s.release();
+    Socket listening{net::bindLoopback(0, true)};
+    if (listening.get() == net::kNoSocket) throw std::runtime_error("listening on 127.0.0.1 failed");
+    port = net::boundPort(listening.get());
+    std::tie(wakeRead, wakeWrite) = net::connectedPair();
+    listener = listening.release();
     acceptor = std::thread([this] { acceptLoop(); });
   }
 
   ~Impl() {
     stopping = true;
     const char byte = 'x';
-    [[maybe_unused]] const auto written = ::write(wakeWrite, &byte, 1);
+    static_cast<void>(net::sendSome(wakeWrite, &byte, 1));
     {
       std::lock_guard lock(mutex);
       // Wakes a send or recv blocked on a connection.
-      for (int fd : openConnections) ::shutdown(fd, SHUT_RDWR);
+      for (net::Handle connection : openConnections) net::shutdownBoth(connection);
     }
     acceptor.join();
     std::vector<std::thread> toJoin;
@@ -231,42 +193,38 @@ struct ScriptedServer::Impl {
       toJoin.swap(workers);
     }
     for (auto& worker : toJoin) worker.join();
-    ::close(listenFd);
-    ::close(wakeRead);
-    ::close(wakeWrite);
+    net::closeSocket(listener);
+    net::closeSocket(wakeRead);
+    net::closeSocket(wakeWrite);
   }
 
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
-  // Waits until `fd` is readable (fd < 0: only the timeout counts), the server
-  // stops, or `timeoutMs` passes (negative: no time limit).
-  Wait waitFor(int fd, int timeoutMs) const {
-    pollfd fds[2] = {{wakeRead, POLLIN, 0}, {fd, POLLIN, 0}};
-    const nfds_t count = fd >= 0 ? 2 : 1;
-    for (;;) {
-      const int n = ::poll(fds, count, timeoutMs);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Wait::Stopped;
-      if (fds[0].revents != 0) return Wait::Stopped;
-      if (n == 0) return Wait::TimedOut;
-      return Wait::Ready;
+  // Waits until `socket` is readable (kNoSocket: only the timeout counts), the
+  // server stops, or `timeoutMs` passes (negative: no time limit).
+  Wait waitFor(net::Handle socket, int timeoutMs) const {
+    switch (net::waitReadable(wakeRead, socket, timeoutMs)) {
+      case net::Ready::Socket: return Wait::Ready;
+      case net::Ready::TimedOut: return Wait::TimedOut;
+      case net::Ready::Wake: break;
     }
+    return Wait::Stopped;
   }
 
   bool sleepFor(std::chrono::milliseconds duration) const {
     const auto ms = std::clamp<long long>(duration.count(), 0, 3'600'000);
-    return waitFor(-1, static_cast<int>(ms)) == Wait::TimedOut;
+    return waitFor(net::kNoSocket, static_cast<int>(ms)) == Wait::TimedOut;
   }
 
   void acceptLoop() {
     for (;;) {
-      if (waitFor(listenFd, -1) != Wait::Ready) return;
-      const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
+      if (waitFor(listener, -1) != Wait::Ready) return;
+      const net::Handle fd = net::acceptConnection(listener);
+      if (fd == net::kNoSocket) continue;
       std::lock_guard lock(mutex);
       if (stopping) {
-        ::close(fd);
+        net::closeSocket(fd);
         return;
       }
       ++connections;
@@ -277,14 +235,13 @@ struct ScriptedServer::Impl {
 
   // Reads up to the blank line that ends the request head; empty when the
   // client went away or the server stops first.
-  std::string readRequestHead(int fd) const {
+  std::string readRequestHead(net::Handle fd) const {
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos) {
       if (head.size() > kLongestRequestHead) return {};
       if (waitFor(fd, -1) != Wait::Ready) return {};
-      const auto n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n < 0 && errno == EINTR) continue;
+      const auto n = net::receiveSome(fd, buffer, sizeof buffer);
       if (n <= 0) return {};
       head.append(buffer, static_cast<std::size_t>(n));
     }
@@ -296,7 +253,7 @@ struct ScriptedServer::Impl {
   // has to stop (client gone, cut reached, server stopping).
   class Sender {
    public:
-    Sender(const Impl& server, int fd, const Reply& reply)
+    Sender(const Impl& server, net::Handle fd, const Reply& reply)
         : m_server(server),
           m_fd(fd),
           m_drip(reply.dripInterval),
@@ -311,8 +268,7 @@ struct ScriptedServer::Impl {
         if (dripping) n = 1;
         if (m_drip.count() > 0 && m_beforeDrip > 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(m_beforeDrip));
         if (m_left > 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(m_left));
-        const auto sent = ::send(m_fd, bytes.data(), n, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
+        const auto sent = net::sendSome(m_fd, bytes.data(), n);
         if (sent <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
         if (m_left > 0) m_left -= sent;
@@ -326,7 +282,7 @@ struct ScriptedServer::Impl {
 
    private:
     const Impl& m_server;
-    int m_fd;
+    net::Handle m_fd;
     std::chrono::milliseconds m_drip;
     long long m_beforeDrip;
     long long m_left;
@@ -334,15 +290,14 @@ struct ScriptedServer::Impl {
 
   // Holds the connection open and silent until the client goes away or the
   // server stops.
-  void holdOpen(int fd) const {
+  void holdOpen(net::Handle fd) const {
     char buffer[512];
     while (waitFor(fd, -1) == Wait::Ready) {
-      const auto n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n == 0 || (n < 0 && errno != EINTR)) return;
+      if (net::receiveSome(fd, buffer, sizeof buffer) <= 0) return;
     }
   }
 
-  void answer(int fd, const Reply& reply) const {
+  void answer(net::Handle fd, const Reply& reply) const {
     if (reply.neverAnswer) {
       holdOpen(fd);
       return;
@@ -362,7 +317,7 @@ struct ScriptedServer::Impl {
     if (reply.stallAtCut && sender.cutReached()) holdOpen(fd);
   }
 
-  void serve(int fd) {
+  void serve(net::Handle fd) {
     std::string head = readRequestHead(fd);
     if (!head.empty()) {
       ReceivedRequest request = parseRequest(std::move(head));
@@ -377,15 +332,14 @@ struct ScriptedServer::Impl {
     // End our side first and wait for the client to close, so that unread
     // bytes never turn the close into a reset that could cost the client the
     // tail of the answer.
-    ::shutdown(fd, SHUT_WR);
+    net::shutdownSending(fd);
     char buffer[4096];
     while (waitFor(fd, kLingerAfterReplyMs) == Wait::Ready) {
-      const auto n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n == 0 || (n < 0 && errno != EINTR)) break;
+      if (net::receiveSome(fd, buffer, sizeof buffer) <= 0) break;
     }
     std::lock_guard lock(mutex);
     openConnections.erase(fd);
-    ::close(fd);
+    net::closeSocket(fd);
   }
 };
 
@@ -434,8 +388,9 @@ void ScriptedServer::clearRequests() {
 std::uint16_t refusedPort() {
   // Nothing listens on a port that was bound and closed again, so a connect
   // is refused at once (until some other program happens to take it).
-  Socket s = listenOnLoopback();
-  return boundPort(s.fd());
+  const Socket s{net::bindLoopback(0, false)};
+  if (s.get() == net::kNoSocket) throw std::runtime_error("binding on 127.0.0.1 failed");
+  return net::boundPort(s.get());
 }
 
 }  // namespace quorvane::testing

@@ -1,7 +1,5 @@
 #include "tools/demo-service/demo_answers.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "service/code_page.h"
 
 namespace quorvane::demo {
 namespace {
@@ -52,39 +52,11 @@ constexpr std::array kAffixes = {
   return x ^ (x >> 31);
 }
 
-class GbkProbe {
- public:
-  GbkProbe() : m_cd(iconv_open("CP936", "UTF-8")) {}
-  ~GbkProbe() {
-    if (m_cd != invalid()) iconv_close(m_cd);
-  }
-  GbkProbe(const GbkProbe&) = delete;
-  GbkProbe& operator=(const GbkProbe&) = delete;
-
-  // True when the one UTF-8 character converts to one GBK character the
-  // program can step over: an ASCII byte or a two-byte sequence. The euro
-  // sign's single byte 0x80 would be read as the lead of a two-byte
-  // character and swallow the byte after it, so it is refused.
-  [[nodiscard]] bool fits(std::string_view utf8Char) {
-    if (m_cd == invalid()) return false;
-    std::string in(utf8Char);
-    std::array<char, 8> out{};
-    char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
-      return false;
-    const std::size_t written = out.size() - outLeft;
-    if (written == 1) return static_cast<unsigned char>(out[0]) < 0x80;
-    return written == 2;
-  }
-
- private:
-  static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
-  iconv_t m_cd;
-};
+// True when the one UTF-8 character (not ASCII) converts to one two-byte GBK
+// character the program can step over. The euro sign's single byte 0x80 would
+// be read as the lead of a two-byte character and swallow the byte after it,
+// so it is refused; a character GBK lacks comes back as one '?'.
+[[nodiscard]] bool fitsGbk(std::string_view utf8Char) { return utf8ToGbk(utf8Char).size() == 2; }
 
 // Length of the well-formed UTF-8 character at the start of `s`, or 0.
 [[nodiscard]] std::size_t utf8CharLength(std::string_view s) {
@@ -120,7 +92,6 @@ class GbkProbe {
 // that GBK can hold, without quotes, backslashes or control characters (the
 // answer escapes nothing), and without spaces at either end.
 [[nodiscard]] std::string usableSeed(std::string_view seed) {
-  GbkProbe probe;
   std::string kept;
   while (!seed.empty()) {
     const std::size_t n = utf8CharLength(seed);
@@ -134,7 +105,7 @@ class GbkProbe {
       const auto c = static_cast<unsigned char>(ch[0]);
       if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') continue;
       kept += ch;
-    } else if (probe.fits(ch)) {
+    } else if (fitsGbk(ch)) {
       kept += ch;
     }
   }

@@ -6,33 +6,33 @@
 //
 // Once it listens it prints "listening on 127.0.0.1:<port>" to stdout, which
 // scripts and tests wait for. Every request line goes to stderr. SIGINT and
-// SIGTERM stop it cleanly.
+// SIGTERM (Ctrl+C, Ctrl+Break or closing the console on Windows) stop it
+// cleanly.
 
-#include <httplib.h>
-
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
+#endif
 
-#include <atomic>
 #include <charconv>
-#include <chrono>
-#include <cstdlib>
 #include <cstdio>
-#include <mutex>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
+#include "service/keyword_service.h"
 #include "tools/demo-service/demo_answers.h"
+#include "tools/demo-service/demo_server.h"
 
 namespace {
 
 constexpr int kDefaultPort = 8765;
 constexpr auto kHost = "127.0.0.1";
 constexpr auto kJson = "application/json; charset=utf-8";
-constexpr auto kStopPoll = std::chrono::milliseconds{5};
 
 void printUsage(std::FILE* to) {
   std::fputs("usage: quorvane-demo-service [--port N]\n"
@@ -64,12 +64,33 @@ void printUsage(std::FILE* to) {
   return port;
 }
 
+quorvane::demo::DemoResponse answer(const quorvane::demo::DemoRequest& request) {
+  const std::string word = quorvane::demo::queryValue(request.target, "word");
+  using quorvane::kRecommendedWordsPath;
+  using quorvane::kVolumeStatsPath;
+  if (request.path == kRecommendedWordsPath) return {200, kJson, quorvane::demo::recommendedWordsAnswer(word)};
+  if (request.path == kVolumeStatsPath) return {200, kJson, quorvane::demo::volumeStatsAnswer(word)};
+  return {404, "text/plain; charset=utf-8", "not found\n"};
+}
+
+#ifdef _WIN32
+// The console's control handler runs on a thread of its own; it only asks the
+// server to stop, which is safe from any thread.
+quorvane::demo::DemoServer* g_stoppable = nullptr;
+
+BOOL WINAPI onConsoleControl(DWORD) {
+  if (g_stoppable != nullptr) g_stoppable->stop();
+  return TRUE;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int port = parsePort(argc, argv);
   if (port < 0) return 2;
 
+#ifndef _WIN32
   // Block the stop signals before any thread exists, so that every thread the
   // server starts inherits the mask and only the waiter below receives them;
   // stop() then runs on an ordinary thread rather than in a signal handler.
@@ -82,61 +103,34 @@ int main(int argc, char** argv) {
   // never reaches sigwait; take the default back so Ctrl+C and kill -INT work.
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+#endif
 
-  httplib::Server server;
-  server.Get("/recomword/recomWordCache_findRecomWord.htm",
-             [](const httplib::Request& req, httplib::Response& res) {
-               res.set_content(quorvane::demo::recommendedWordsAnswer(req.get_param_value("word")),
-                               kJson);
-             });
-  server.Get("/trade/wordPv_statistics.htm",
-             [](const httplib::Request& req, httplib::Response& res) {
-               res.set_content(quorvane::demo::volumeStatsAnswer(req.get_param_value("word")),
-                               kJson);
-             });
-  // Address reuse only: the default also sets SO_REUSEPORT, which lets a
-  // second instance share the port and take half of the requests instead of
-  // failing to start.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.status == 404) res.set_content("not found\n", "text/plain; charset=utf-8");
-  });
-
-  std::mutex logMutex;
-  server.set_logger([&logMutex](const httplib::Request& req, const httplib::Response& res) {
-    const std::lock_guard lock(logMutex);
-    std::fprintf(stderr, "%s %s -> %d\n", req.method.c_str(), req.target.c_str(), res.status);
-  });
-
-  const int bound = port == 0 ? server.bind_to_any_port(kHost)
-                              : (server.bind_to_port(kHost, port) ? port : -1);
-  if (bound < 0) {
+  quorvane::demo::DemoServer server(answer);
+  const auto bound = server.bind(static_cast<std::uint16_t>(port));
+  if (!bound) {
     std::fprintf(stderr, "quorvane-demo-service: cannot listen on %s:%d\n", kHost, port);
     return 1;
   }
-  std::printf("listening on %s:%d\n", kHost, bound);
+  std::printf("listening on %s:%u\n", kHost, static_cast<unsigned>(*bound));
   std::fflush(stdout);
 
-  // stop() does nothing until the listener runs, so a signal that arrives
-  // between bind and listen waits for it instead of being lost.
-  std::atomic<bool> listenEnded{false};
-  std::atomic<bool> stopRequested{false};
+#ifdef _WIN32
+  g_stoppable = &server;
+  ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+  const bool ok = server.run();
+  ::SetConsoleCtrlHandler(onConsoleControl, FALSE);
+  g_stoppable = nullptr;
+#else
+  // A stop signal that arrives before run() starts is kept: stop() holds.
   std::thread stopper([&] {
     int received = 0;
     sigwait(&stopSignals, &received);
-    stopRequested = true;
-    while (!server.is_running() && !listenEnded) std::this_thread::sleep_for(kStopPoll);
     server.stop();
   });
-
-  const bool ok = server.listen_after_bind();
-  listenEnded = true;
-  // The listener may also end on its own (a failed accept); wake the waiter
-  // so it can be joined.
-  if (!stopRequested) pthread_kill(stopper.native_handle(), SIGTERM);
+  const bool ok = server.run();
+  // The server may also end on its own; wake the waiter so it can be joined.
+  pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
+#endif
   return ok ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "service/code_page_rules.h"
+
 namespace quorvane {
 namespace {
 
@@ -38,58 +40,9 @@ class IconvHandle {
   iconv_t m_handle;
 };
 
-bool inRange(unsigned char byte, unsigned char low, unsigned char high) {
-  return byte >= low && byte <= high;
-}
+using FirstSequence = code_page::Sequence (*)(std::string_view);
 
-// How many bytes of `in` one '?' stands for when the converter stops at its
-// start: a whole character that is well formed (the target lacks it), else
-// the longest start of a well-formed sequence, at least one byte. So a bad
-// lead byte never swallows the ASCII byte after it.
-std::size_t utf8BadSequenceLength(std::string_view in) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
-  const unsigned char lead = at(0);
-  std::size_t length = 0;
-  unsigned char secondLow = 0x80;
-  unsigned char secondHigh = 0xBF;
-  if (inRange(lead, 0xC2, 0xDF)) {
-    length = 2;
-  } else if (inRange(lead, 0xE0, 0xEF)) {
-    length = 3;
-    if (lead == 0xE0) secondLow = 0xA0;
-    if (lead == 0xED) secondHigh = 0x9F;  // no surrogates
-  } else if (inRange(lead, 0xF0, 0xF4)) {
-    length = 4;
-    if (lead == 0xF0) secondLow = 0x90;
-    if (lead == 0xF4) secondHigh = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 1;
-  }
-  std::size_t taken = 1;
-  while (taken < length && taken < in.size()) {
-    const unsigned char low = taken == 1 ? secondLow : 0x80;
-    const unsigned char high = taken == 1 ? secondHigh : 0xBF;
-    if (!inRange(at(taken), low, high)) break;
-    ++taken;
-  }
-  return taken;
-}
-
-// A lead byte with a trail byte from the double-byte range is one unmapped
-// character; otherwise only the lead byte is bad and the next byte (often
-// ASCII) is read again on its own.
-std::size_t gbkBadSequenceLength(std::string_view in) {
-  const auto lead = static_cast<unsigned char>(in[0]);
-  if (in.size() >= 2 && inRange(lead, 0x81, 0xFE)) {
-    const auto trail = static_cast<unsigned char>(in[1]);
-    if (inRange(trail, 0x40, 0x7E) || inRange(trail, 0x80, 0xFE)) return 2;
-  }
-  return 1;
-}
-
-using BadSequenceLength = std::size_t (*)(std::string_view);
-
-std::string convert(IconvHandle& converter, std::string_view input, BadSequenceLength badSequenceLength) {
+std::string convert(IconvHandle& converter, std::string_view input, FirstSequence firstSequence) {
   if (input.empty() || !converter.valid()) return {};
   // Back to the initial state, whatever an earlier conversion left.
   ::iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
@@ -121,7 +74,7 @@ std::string convert(IconvHandle& converter, std::string_view input, BadSequenceL
     if (error != EILSEQ && error != EINVAL) return {};
     // A character the target lacks or a malformed (or, at the end, cut off)
     // sequence: one '?' in its place, then go on after it.
-    const std::size_t skip = badSequenceLength(std::string_view(in, inLeft));
+    const std::size_t skip = firstSequence(std::string_view(in, inLeft)).length;
     in += skip;
     inLeft -= skip;
     if (produced == output.size()) output.resize(output.size() * 2);
@@ -140,12 +93,12 @@ std::string convert(IconvHandle& converter, std::string_view input, BadSequenceL
 // and thread, kept for the program's life.
 std::string gbkToUtf8(std::string_view gbk) {
   thread_local IconvHandle converter(kUtf8, kGbk);
-  return convert(converter, gbk, gbkBadSequenceLength);
+  return convert(converter, gbk, code_page::gbkSequence);
 }
 
 std::string utf8ToGbk(std::string_view utf8) {
   thread_local IconvHandle converter(kGbk, kUtf8);
-  return convert(converter, utf8, utf8BadSequenceLength);
+  return convert(converter, utf8, code_page::utf8Sequence);
 }
 
 }  // namespace quorvane

@@ -1,0 +1,44 @@
+# The Windows package, made by every Windows build (scripts/build windows):
+# build/windows/quorvane-windows-x64.zip holds one folder with the programs,
+# about.html and a read-me for Windows (UTF-8 with a byte-order mark, CR LF).
+#
+# The Win32 front end (the executable target quorvane in win32/, quorvane.exe)
+# and the batch companion (quorvane-batch) join the package when their
+# targets exist.
+
+set(package_name quorvane-windows-x64)
+set(package_root ${CMAKE_BINARY_DIR}/package)
+set(package_dir ${package_root}/${package_name})
+set(package_zip ${CMAKE_BINARY_DIR}/${package_name}.zip)
+
+set(package_targets quorvane-demo-service)
+if(TARGET quorvane)
+  list(PREPEND package_targets quorvane)
+endif()
+set(QUORVANE_BATCH_README "")
+if(TARGET quorvane-batch)
+  list(APPEND package_targets quorvane-batch)
+  set(QUORVANE_BATCH_README
+      "  quorvane-batch.exe           the command-line companion for mining keywords in bulk\n")
+endif()
+
+set(package_readme ${package_root}/README.txt)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt.in ${package_readme} @ONLY NEWLINE_STYLE CRLF)
+
+set(package_files ${package_readme} ${QUORVANE_ABOUT_PAGE})
+foreach(target IN LISTS package_targets)
+  list(APPEND package_files $<TARGET_FILE:${target}>)
+endforeach()
+
+add_custom_command(
+  OUTPUT ${package_zip}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_dir} ${package_zip}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${package_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${package_files} ${package_dir}
+  # One fixed date for every entry: the same programs make the same zip.
+  COMMAND ${CMAKE_COMMAND} -E chdir ${package_root}
+          ${CMAKE_COMMAND} -E tar cf ${package_zip} --format=zip --mtime=2026-01-01 ${package_name}
+  DEPENDS ${package_targets} ${package_readme} ${QUORVANE_ABOUT_PAGE}
+  COMMENT "Packing ${package_name}.zip"
+  VERBATIM)
+add_custom_target(package_windows ALL DEPENDS ${package_zip})

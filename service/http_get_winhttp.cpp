@@ -1,0 +1,248 @@
+// httpGet over WinHTTP, synchronous: the Windows transport behind
+// service/http_get.h. Addresses and headers are parsed by the shared
+// functions of service/http_address.h; only the exchange itself is here.
+
+#include "service/http_get.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "service/http_address.h"
+#include "service/http_transport.h"
+
+namespace quorvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Owns one WinHTTP handle: a session, a connection or a request.
+class InternetHandle {
+ public:
+  InternetHandle() = default;
+  explicit InternetHandle(HINTERNET handle) : m_handle(handle) {}
+  ~InternetHandle() {
+    if (m_handle != nullptr) ::WinHttpCloseHandle(m_handle);
+  }
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+  InternetHandle(InternetHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
+  InternetHandle& operator=(InternetHandle&& other) noexcept {
+    if (this != &other) {
+      if (m_handle != nullptr) ::WinHttpCloseHandle(m_handle);
+      m_handle = std::exchange(other.m_handle, nullptr);
+    }
+    return *this;
+  }
+
+  [[nodiscard]] HINTERNET get() const { return m_handle; }
+  explicit operator bool() const { return m_handle != nullptr; }
+
+ private:
+  HINTERNET m_handle = nullptr;
+};
+
+// Only ASCII reaches WinHTTP, so widening byte by byte is exact.
+std::wstring widened(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+
+// The one client of the program: the WinHTTP session, created by the first
+// request. Every request gets a connection and a request handle of its own.
+struct HttpClient {
+  InternetHandle session;
+};
+
+std::unique_ptr<HttpClient> g_client;
+std::size_t g_clientsCreated = 0;
+
+HttpClient* client() {
+  if (!g_client) {
+    const std::wstring userAgent = widened(kHttpUserAgent);
+    // The proxy the user set for Windows applies, as in any Windows program;
+    // the automatic kind needs Windows 8.1, so older systems take WinHTTP's own.
+    InternetHandle session{::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
+    if (!session) {
+      session = InternetHandle{::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
+    }
+    if (!session) return nullptr;  // the next request tries again
+    g_client = std::make_unique<HttpClient>(HttpClient{std::move(session)});
+    ++g_clientsCreated;
+  }
+  return g_client.get();
+}
+
+int milliseconds(Clock::duration duration) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+  return static_cast<int>(std::clamp<decltype(ms)>(ms, 1, std::numeric_limits<int>::max()));
+}
+
+bool setNumber(HINTERNET handle, DWORD option, DWORD value) {
+  return ::WinHttpSetOption(handle, option, &value, sizeof value) != FALSE;
+}
+
+// A target WinHTTP sends byte for byte: visible ASCII only. The keyword
+// service's addresses are escaped and always are; anything else (a blank, a
+// control byte, a raw byte above 127, which WinHTTP would re-encode) is not
+// sent, as libcurl refuses a blank.
+bool isSendableTarget(std::string_view target) {
+  return std::ranges::all_of(target, [](char c) { return c > ' ' && c < '\x7F'; });
+}
+
+std::optional<DWORD> statusCode(HINTERNET request) {
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+// A header's value as bytes; nothing when the response has no such header.
+// A character beyond ASCII becomes a blank, which no address or length takes.
+std::optional<std::string> headerText(HINTERNET request, DWORD query) {
+  DWORD size = 0;
+  ::WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                        WINHTTP_NO_HEADER_INDEX);
+  if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  if (!::WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  value.resize(size / sizeof(wchar_t));
+  std::string narrow;
+  for (wchar_t c : value) narrow.push_back(c > 0 && c < 0x80 ? static_cast<char>(c) : ' ');
+  return narrow;
+}
+
+// The statuses a redirect is followed on, as libcurl does: every 3xx with a
+// Location header but 304, which only says the cached copy is good.
+bool isRedirect(DWORD status) { return status >= 300 && status < 400 && status != 304; }
+
+// One request on a connection of its own, with its response head received.
+struct Exchange {
+  InternetHandle connection;
+  InternetHandle request;
+};
+
+std::optional<Exchange> exchangeHead(HINTERNET session, std::string_view address, const HttpLimits& limits,
+                                     Clock::duration left) {
+  const auto split = splitHttpAddress(address);
+  if (!split || split->target.size() > kLongestRequestTarget || !isSendableTarget(split->target)) {
+    return std::nullopt;
+  }
+  const auto hostAndPort = parseHostAndPort(split->authority);
+  if (!hostAndPort) return std::nullopt;
+  std::string_view host = hostAndPort->host;
+  if (host.starts_with('[')) host = host.substr(1, host.size() - 2);  // WinHTTP takes IPv6 bare
+
+  Exchange exchange;
+  exchange.connection = InternetHandle{
+      ::WinHttpConnect(session, widened(host).c_str(), hostAndPort->port.value_or(INTERNET_DEFAULT_HTTP_PORT), 0)};
+  if (!exchange.connection) return std::nullopt;
+  // Exactly one "Accept: */*"; the target goes out as given, '%' included.
+  const wchar_t* acceptTypes[] = {L"*/*", nullptr};
+  exchange.request = InternetHandle{::WinHttpOpenRequest(
+      exchange.connection.get(), L"GET", widened(split->target).c_str(), L"HTTP/1.0", WINHTTP_NO_REFERER,
+      acceptTypes, WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY)};
+  HINTERNET request = exchange.request.get();
+  if (request == nullptr) return std::nullopt;
+
+  const int connect = milliseconds(limits.connectTimeout);
+  const int idle = milliseconds(std::min<Clock::duration>(limits.idleTimeout, left));
+  bool ok = ::WinHttpSetTimeouts(request, connect, connect, idle, idle) != FALSE;
+  // The head as a whole: a service that never answers ends after the idle
+  // time, as one that stops in the middle of the body does.
+  ok = ok && setNumber(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, static_cast<DWORD>(idle));
+  // The connection closes when the request ends; WinHTTP would otherwise add
+  // "Connection: Keep-Alive" even to an HTTP/1.0 request. No cookie of one
+  // answer reaches the next request.
+  ok = ok && setNumber(request, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_KEEP_ALIVE | WINHTTP_DISABLE_COOKIES);
+  // Redirects are followed here, one request each, so that none leaves plain
+  // http and the limit counts as libcurl's does.
+  ok = ok && setNumber(request, WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
+  ok = ok && ::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+  ok = ok && ::WinHttpReceiveResponse(request, nullptr);
+  if (!ok) return std::nullopt;
+  return exchange;
+}
+
+// Reads the body into `answer` until it ends (at its Content-Length, when one
+// is given), fails, goes silent for the idle time, the total time has passed
+// or the cap is reached; what arrived stays.
+void readBody(HINTERNET request, const HttpLimits& limits, Clock::time_point started, AnswerCollector& answer) {
+  const auto length = headerText(request, WINHTTP_QUERY_CONTENT_LENGTH);
+  answer.expect(length);
+  // Not every WinHTTP stops at the announced length of an HTTP/1.0 answer.
+  std::uint64_t unannounced = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t left = length ? contentLengthValue(*length).value_or(unannounced) : unannounced;
+  std::string chunk(readChunkSize(length), '\0');
+  while (!answer.full() && left > 0) {
+    const auto time = limits.totalTimeout - (Clock::now() - started);
+    if (time <= Clock::duration::zero()) return;
+    // Waiting for the next bytes never runs past the total time.
+    setNumber(request, WINHTTP_OPTION_RECEIVE_TIMEOUT,
+              static_cast<DWORD>(milliseconds(std::min<Clock::duration>(limits.idleTimeout, time))));
+    DWORD available = 0;
+    if (!::WinHttpQueryDataAvailable(request, &available) || available == 0) return;
+    const auto wanted =
+        static_cast<DWORD>(std::min<std::uint64_t>({available, chunk.size(), answer.room(), left}));
+    DWORD read = 0;
+    if (!::WinHttpReadData(request, chunk.data(), wanted, &read) || read == 0) return;
+    answer.append(std::string_view(chunk.data(), read));
+    left -= read;
+  }
+}
+
+}  // namespace
+
+std::string httpGet(std::string_view address) {
+  // Checked before the client exists, so that a bad address costs nothing.
+  const auto split = splitHttpAddress(address);
+  if (!split || split->target.size() > kLongestRequestTarget || !isSendableTarget(split->target)) return {};
+
+  HttpClient* http = client();
+  if (http == nullptr) return {};
+  const HttpLimits limits = httpLimits();
+  const auto started = Clock::now();
+
+  std::string current(address);
+  for (long redirects = 0;; ++redirects) {
+    const auto left = limits.totalTimeout - (Clock::now() - started);
+    if (left <= Clock::duration::zero()) return {};
+    auto exchange = exchangeHead(http->session.get(), current, limits, left);
+    if (!exchange) return {};
+    HINTERNET request = exchange->request.get();
+    const auto status = statusCode(request);
+    if (!status) return {};
+    const auto location = headerText(request, WINHTTP_QUERY_LOCATION);
+    if (isRedirect(*status) && location) {
+      // Past the limit, or away from plain http, the chain ends without an
+      // answer: libcurl keeps no body of a redirect it set out to follow.
+      if (redirects >= limits.maxRedirects) return {};
+      auto next = redirectAddress(current, *location);
+      if (!next) return {};
+      current = std::move(*next);
+      continue;
+    }
+    AnswerCollector answer(limits.maxAnswerBytes);
+    readBody(request, limits, started, answer);
+    return answer.take();
+  }
+}
+
+void releaseHttpClient() { g_client.reset(); }
+
+std::size_t httpClientsCreated() { return g_clientsCreated; }
+
+}  // namespace quorvane

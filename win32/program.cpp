@@ -1,0 +1,59 @@
+#include "win32/program.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <string>
+
+#include "service/http_get.h"
+#include "win32/main_window.h"
+
+namespace quorvane {
+
+std::filesystem::path programDirectory() {
+  // The path may be longer than MAX_PATH: grow until it fits.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::filesystem::path() : std::filesystem::path(path.substr(0, separator));
+}
+
+bool initialiseWindowing() {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof(controls);
+  controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES;
+  InitCommonControlsEx(&controls);
+  // ShellExecuteW may hand the address to a shell extension that wants COM.
+  return SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+}
+
+int runProgram(HINSTANCE instance, int showCommand) {
+  const std::filesystem::path directory = programDirectory();
+  // "C:" alone would name that drive's current directory, not its root.
+  std::wstring current = directory.native();
+  if (!current.empty() && current.back() == L':') current += L'\\';
+  SetCurrentDirectoryW(current.c_str());
+  const bool comReady = initialiseWindowing();
+
+  int exitCode = 0;
+  {
+    // Lives until the loop has ended: a command still unwinding from a wait
+    // when the window closed may look at it on its way out.
+    MainWindow window(instance, directory);
+    window.showCentred(showCommand);
+    exitCode = runMessageLoop(window);
+  }
+  releaseHttpClient();
+  if (comReady) CoUninitialize();
+  return exitCode;
+}
+
+}  // namespace quorvane
