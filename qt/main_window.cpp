@@ -74,8 +74,9 @@ MainWindow::MainWindow(const QString& directory)
   initActionsConnections();
   m_frameWatch.setInterval(kFrameWatchInterval);
   connect(&m_frameWatch, &QTimer::timeout, this, [this] {
-    fitToFrame();
-    if (++m_frameLooks >= kFrameWatchLooks) m_frameWatch.stop();
+    // A frame that changed may change again as the manager settles.
+    m_frameLooks = fitToFrame() ? 0 : m_frameLooks + 1;
+    if (m_frameLooks >= kFrameWatchLooks) m_frameWatch.stop();
   });
 }
 
@@ -183,18 +184,19 @@ void MainWindow::showCentred() {
   m_frameWatch.start();
 }
 
-void MainWindow::fitToFrame() {
+bool MainWindow::fitToFrame() {
   // The frame is known only once the window system has the window, and a
   // window manager tells it only after the window is mapped: fit again
   // whenever it changes, so the outer size, not the client size, is
   // 277 x 413.
   const QWindow* handle = windowHandle();
-  if (!m_shown || handle == nullptr) return;
+  if (!m_shown || handle == nullptr) return false;
   const QMargins frame = handle->frameMargins();
-  if (frame == m_fittedFrame) return;
+  if (frame == m_fittedFrame) return false;
   m_fittedFrame = frame;
   setFixedSize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
   centre();
+  return true;
 }
 
 void MainWindow::centre() {

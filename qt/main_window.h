@@ -80,8 +80,9 @@ class MainWindow : public QWidget, public CommandWindow {
   void createControls();
   void initActionsConnections();
   // Makes the outer size 277 x 413 for the frame the window system reports
-  // now, and centres the window again, when that frame has changed.
-  void fitToFrame();
+  // now, and centres the window again, when that frame has changed; true
+  // when it had.
+  bool fitToFrame();
   void centre();
 
   Program m_program;

@@ -12,6 +12,7 @@
 #include <new>
 #include <utility>
 
+#include "service/curl_library.h"
 #include "service/http_address.h"
 #include "service/http_transport.h"
 
@@ -23,19 +24,23 @@ constexpr const char* kAllowedProtocols = "http";
 
 using Clock = std::chrono::steady_clock;
 
+// libcurl's entry points. Called only where a handle exists, and a handle
+// exists only once the first request has loaded the library.
+const CurlLibrary& libcurl() { return *curlLibrary(); }
+
 class CurlEasy {
  public:
   CurlEasy() = default;
   explicit CurlEasy(CURL* handle) : m_handle(handle) {}
   ~CurlEasy() {
-    if (m_handle != nullptr) curl_easy_cleanup(m_handle);
+    if (m_handle != nullptr) libcurl().easyCleanup(m_handle);
   }
   CurlEasy(const CurlEasy&) = delete;
   CurlEasy& operator=(const CurlEasy&) = delete;
   CurlEasy(CurlEasy&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
   CurlEasy& operator=(CurlEasy&& other) noexcept {
     if (this != &other) {
-      if (m_handle != nullptr) curl_easy_cleanup(m_handle);
+      if (m_handle != nullptr) libcurl().easyCleanup(m_handle);
       m_handle = std::exchange(other.m_handle, nullptr);
     }
     return *this;
@@ -51,13 +56,13 @@ class CurlEasy {
 class CurlHeaderList {
  public:
   CurlHeaderList() = default;
-  ~CurlHeaderList() { curl_slist_free_all(m_list); }
+  ~CurlHeaderList() { libcurl().slistFreeAll(m_list); }
   CurlHeaderList(const CurlHeaderList&) = delete;
   CurlHeaderList& operator=(const CurlHeaderList&) = delete;
   CurlHeaderList(CurlHeaderList&& other) noexcept : m_list(std::exchange(other.m_list, nullptr)) {}
   CurlHeaderList& operator=(CurlHeaderList&& other) noexcept {
     if (this != &other) {
-      curl_slist_free_all(m_list);
+      libcurl().slistFreeAll(m_list);
       m_list = std::exchange(other.m_list, nullptr);
     }
     return *this;
@@ -65,7 +70,7 @@ class CurlHeaderList {
 
   // False when libcurl could not allocate the entry; the list is unchanged then.
   bool append(const char* line) {
-    curl_slist* grown = curl_slist_append(m_list, line);
+    curl_slist* grown = libcurl().slistAppend(m_list, line);
     if (grown == nullptr) return false;
     m_list = grown;
     return true;
@@ -79,12 +84,12 @@ class CurlHeaderList {
 // The one client of the program: created by the first request, reset between
 // requests so that no option or state of one request reaches the next.
 struct HttpClient {
-  HttpClient() : globalReady(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {
-    if (globalReady) easy = CurlEasy{curl_easy_init()};
+  HttpClient() : globalReady(libcurl().globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK) {
+    if (globalReady) easy = CurlEasy{libcurl().easyInit()};
   }
   ~HttpClient() {
     easy = CurlEasy{};
-    if (globalReady) curl_global_cleanup();
+    if (globalReady) libcurl().globalCleanup();
   }
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -98,6 +103,7 @@ std::size_t g_clientsCreated = 0;
 
 HttpClient* client() {
   if (!g_client) {
+    if (curlLibrary() == nullptr) return nullptr;
     auto created = std::make_unique<HttpClient>();
     if (!created->easy) return nullptr;  // the next request tries again
     g_client = std::move(created);
@@ -176,7 +182,7 @@ long milliseconds(std::chrono::milliseconds duration) {
 bool configure(CURL* curl, const std::string& url, const CurlHeaderList& headers, Transfer& transfer,
                const HttpLimits& limits) {
   bool ok = true;
-  const auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(curl, option, value) == CURLE_OK; };
+  const auto set = [&](CURLoption option, auto value) { ok = ok && libcurl().easySetopt(curl, option, value) == CURLE_OK; };
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_HTTPGET, 1L);
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
@@ -216,7 +222,7 @@ std::string httpGet(std::string_view address) {
   HttpClient* http = client();
   if (http == nullptr) return {};
   CURL* curl = http->easy.get();
-  curl_easy_reset(curl);
+  libcurl().easyReset(curl);
 
   const HttpLimits limits = httpLimits();
   // Replaces the Accept line libcurl would add, so exactly one is sent.
@@ -231,9 +237,9 @@ std::string httpGet(std::string_view address) {
   // The result is not looked at: a failure before the body leaves the answer
   // empty, and a body cut short, timed out or stopped at the cap is kept as it
   // arrived.
-  static_cast<void>(curl_easy_perform(curl));
+  static_cast<void>(libcurl().easyPerform(curl));
   // Nothing of this request may outlive it inside the handle.
-  curl_easy_reset(curl);
+  libcurl().easyReset(curl);
   if (transfer.outOfMemory) throw std::bad_alloc();
   return transfer.answer.take();
 }

@@ -20,7 +20,7 @@ TEST(WindowFrame, OuterSizeIsFixedFrameIncludedAndCentred) {
   ASSERT_TRUE(waitUntil([&] { return !window.windowHandle()->frameMargins().isNull(); }, 10'000))
       << "the window manager never framed the window";
   // Let the manager apply the fitted size before measuring.
-  waitUntil([&] { return window.frameGeometry().size() == QSize(277, 413); }, 3'000);
+  waitUntil([&] { return window.frameGeometry().size() == QSize(277, 413); }, 10'000);
 
   const QMargins frame = window.windowHandle()->frameMargins();
   EXPECT_EQ(window.frameGeometry().size(), QSize(277, 413));
