@@ -42,3 +42,17 @@ add_custom_command(
   COMMENT "Packing ${package_name}.zip"
   VERBATIM)
 add_custom_target(package_windows ALL DEPENDS ${package_zip})
+
+# The programs of the package import only DLLs that Windows ships.
+if(QUORVANE_BUILD_TESTS)
+  find_program(QUORVANE_MINGW_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+  set(package_programs "")
+  foreach(target IN LISTS package_targets)
+    list(APPEND package_programs $<TARGET_FILE:${target}>)
+  endforeach()
+  # Joined with '|': a list would be split into arguments on its way to ctest.
+  string(JOIN "|" package_programs ${package_programs})
+  add_test(NAME windows_imports
+           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${QUORVANE_MINGW_OBJDUMP} -DPROGRAMS=${package_programs}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/windows/check-imports.cmake)
+endif()

@@ -55,8 +55,10 @@ class DemoServiceProcess {
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     std::wstring commandLine = L"\"" + servicePath() + L"\" --port 0";
     PROCESS_INFORMATION process{};
-    if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                         &process)) {
+    // No console window: one would take the focus from the window tests that
+    // run beside this one on the same display.
+    if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                         &startup, &process)) {
       *m_process.put() = process.hProcess;
       ::CloseHandle(process.hThread);
     }
