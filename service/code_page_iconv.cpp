@@ -92,11 +92,13 @@ std::string convert(IconvHandle& converter, std::string_view input, FirstSequenc
 // window converts every control text it touches. One converter per direction
 // and thread, kept for the program's life.
 std::string gbkToUtf8(std::string_view gbk) {
+  if (code_page::isAscii(gbk)) return std::string(gbk);
   thread_local IconvHandle converter(kUtf8, kGbk);
   return convert(converter, gbk, code_page::gbkSequence);
 }
 
 std::string utf8ToGbk(std::string_view utf8) {
+  if (code_page::isAscii(utf8)) return std::string(utf8);
   thread_local IconvHandle converter(kGbk, kUtf8);
   return convert(converter, utf8, code_page::utf8Sequence);
 }

@@ -1,5 +1,7 @@
 #include "service/code_page_rules.h"
 
+#include <algorithm>
+
 namespace quorvane::code_page {
 namespace {
 
@@ -48,6 +50,10 @@ Sequence gbkSequence(std::string_view in) {
     if (inRange(trail, 0x40, 0x7E) || inRange(trail, 0x80, 0xFE)) return {2, true};
   }
   return {1, false};
+}
+
+bool isAscii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace quorvane::code_page

@@ -28,4 +28,9 @@ struct Sequence {
 // proper trail byte is bad on its own, and 0xFF is bad.
 [[nodiscard]] Sequence gbkSequence(std::string_view in);
 
+// Whether every byte of `text` is ASCII: such a text is the same in GBK and
+// in UTF-8, so it needs no converter at all. Most of what the window converts
+// (row numbers, ASCII keywords) is.
+[[nodiscard]] bool isAscii(std::string_view text);
+
 }  // namespace quorvane::code_page

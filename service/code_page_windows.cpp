@@ -127,6 +127,7 @@ std::string convertInPieces(std::string_view input, FirstSequence firstSequence,
 }  // namespace
 
 std::string gbkToUtf8(std::string_view gbk) {
+  if (code_page::isAscii(gbk)) return std::string(gbk);
   return convertInPieces(gbk, code_page::gbkSequence, [](std::string_view piece, std::string& out) {
     std::wstring wide = toWide(kGbk, piece, code_page::gbkSequence);
     replacePrivateUse(wide);
@@ -135,6 +136,7 @@ std::string gbkToUtf8(std::string_view gbk) {
 }
 
 std::string utf8ToGbk(std::string_view utf8) {
+  if (code_page::isAscii(utf8)) return std::string(utf8);
   return convertInPieces(utf8, code_page::utf8Sequence, [](std::string_view piece, std::string& out) {
     std::wstring wide = toWide(CP_UTF8, piece, code_page::utf8Sequence);
     squeezeSurrogatePairs(wide);
