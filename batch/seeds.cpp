@@ -7,6 +7,7 @@
 
 #include "batch/platform.h"
 #include "service/code_page.h"
+#include "service/code_page_rules.h"
 
 namespace quorvane::batch {
 namespace {
@@ -33,36 +34,12 @@ struct FileCloser {
 }  // namespace
 
 bool isValidUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    // The shortest form only, no surrogates, nothing past U+10FFFF.
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto trail = static_cast<unsigned char>(bytes[i + k]);
-      if (trail < (k == 1 ? low : 0x80) || trail > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
+  // The code pages' own rule for one sequence: the shortest form only, no
+  // surrogates, nothing past U+10FFFF.
+  for (std::size_t i = 0; i < bytes.size();) {
+    const code_page::Sequence sequence = code_page::utf8Sequence(bytes.substr(i));
+    if (!sequence.wellFormed) return false;
+    i += sequence.length;
   }
   return true;
 }

@@ -9,7 +9,6 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -37,17 +36,12 @@ bool syncToDisk(std::FILE* file) {
 #endif
 }
 
-// Puts `from` in place of `to`, replacing it if it exists, in one step.
+// Puts `from` in place of `to`, replacing it if it exists, in one step (the
+// standard library does so on Windows too, through MoveFileExW).
 bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-#ifdef _WIN32
-  // std::filesystem::rename does not replace an existing file with every
-  // runtime on Windows; MoveFileExW says so explicitly.
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
   std::error_code error;
   std::filesystem::rename(from, to, error);
   return !error;
-#endif
 }
 
 bool writeAll(std::FILE* file, std::string_view bytes) {
