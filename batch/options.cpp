@@ -106,10 +106,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                  "a negative word: recommended words holding it (case, width and blanks aside) are dropped, "
                  "neither written, expanded nor kept; repeatable; seeds are always kept")
       ->type_name("WORD")
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--exclude-file", options.excludeFiles,
                  "negative words, one per line, read as --seeds files are; repeatable")
       ->type_name("FILE")
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("-q,--quiet", options.quiet, "no progress display");
   app.add_option("--backoff-ms", options.backoffMs)->group("")->check(range(0, 3'600'000));

@@ -462,6 +462,11 @@ int runBatch(int argc, char** argv) {
   // reason, not as a silent death.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+#ifdef SIGXFSZ
+  // The same for a file-size limit (ulimit -f): the write fails with its
+  // reason, which names the file, and what was committed stays.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   const ParsedCommandLine parsed = parseCommandLine(argc, argv);
   if (!parsed.options) return parsed.exitCode;
 
