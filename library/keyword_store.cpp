@@ -43,12 +43,15 @@ KeywordStore::KeywordStore(Database& database)
 // a run that ends by an error keeps what it committed, nothing half-done.
 KeywordStore::~KeywordStore() = default;
 
+void KeywordStore::commitIfOld() {
+  if (m_transaction && std::chrono::steady_clock::now() - m_transactionBegan > kLongestTransaction) commit();
+}
+
 void KeywordStore::beginWriting() {
-  const auto now = std::chrono::steady_clock::now();
-  if (m_transaction && now - m_transactionBegan > kLongestTransaction) commit();
+  commitIfOld();
   if (!m_transaction) {
     m_transaction.emplace(m_database);
-    m_transactionBegan = now;
+    m_transactionBegan = std::chrono::steady_clock::now();
   }
 }
 
@@ -85,6 +88,7 @@ std::int64_t KeywordStore::seeKey(std::string&& key, std::string_view shown) {
 }
 
 std::optional<std::vector<std::string>> KeywordStore::recordedWords(std::int64_t id, std::int64_t fetchedAfter) {
+  commitIfOld();
   m_fetchedAt.bind(1, id);
   const bool fresh = m_fetchedAt.step() && !m_fetchedAt.columnIsNull(0) && m_fetchedAt.columnInteger(0) > fetchedAfter;
   m_fetchedAt.reset();
@@ -115,6 +119,7 @@ void KeywordStore::recordWords(std::int64_t id, const std::vector<std::string>& 
 }
 
 std::optional<RecordedVolumes> KeywordStore::recordedVolumes(std::int64_t id, std::string_view day) {
+  commitIfOld();
   m_volumesOfDay.bind(1, id).bind(2, day);
   std::optional<RecordedVolumes> volumes;
   if (m_volumesOfDay.step()) volumes = RecordedVolumes{m_volumesOfDay.columnInteger(0), m_volumesOfDay.columnInteger(1)};

@@ -55,6 +55,8 @@ class KeywordStore {
 
  private:
   void beginWriting();
+  // A run that only reads recorded answers still lets go of the write lock.
+  void commitIfOld();
   [[nodiscard]] std::int64_t seeKey(std::string&& key, std::string_view shown);
 
   Database& m_database;
