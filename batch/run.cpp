@@ -341,6 +341,10 @@ class Run {
         say(*m_options.output + " exists and is not a CSV of quorvane-batch; it is never overwritten");
         return false;
       }
+      if (!fs::is_directory(output.parent_path().empty() ? fs::path(".") : output.parent_path(), error)) {
+        say("cannot write " + *m_options.output + ": its folder does not exist");
+        return false;
+      }
     }
     try {
       m_library = library::openLibrary(pathFromUtf8(*m_options.library), library::OpenMode::CreateIfMissing, "write");

@@ -380,6 +380,7 @@ TEST(MineIntoLibrary, BadNegativeWordsAndForeignOutputsStopTheRunBeforeAnythingI
       {"negative word that is not UTF-8", {"--exclude", "\xFF"}, "not UTF-8"},
       {"an output that is no CSV of ours", {"-o", "@/precious.txt"}, "precious.txt"},
       {"--max-age out of range", {"--max-age", "-1"}, "--max-age"},
+      {"an output folder that does not exist", {"-o", "@/missing/out.csv"}, "missing/out.csv"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
