@@ -73,7 +73,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       ->type_name("N")
       ->capture_default_str()
       ->check(range(0, 1000));
-  app.add_option("-o,--output", output, "the CSV file to write (default: standard output)")->type_name("FILE");
+  app.add_option("-o,--output", output, "the CSV file to write (default: standard output; with --library, none)")
+      ->type_name("FILE");
   app.add_flag("--volumes", options.volumes, "also ask for each keyword's search volumes (columns today,total)");
   app.add_option("--pause", options.pauseMs, "at least this many milliseconds between two requests")
       ->type_name("MS")
