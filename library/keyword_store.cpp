@@ -66,12 +66,13 @@ void KeywordStore::commit() {
   m_transaction->commit();
 }
 
-std::int64_t KeywordStore::see(std::string_view shown) { return seeKey(text::normaliseKeyword(shown), shown); }
+std::int64_t KeywordStore::see(std::string_view shown) {
+  return seeKey(text::normaliseKeyword(shown), shown, nowSeconds());
+}
 
-std::int64_t KeywordStore::seeKey(std::string&& key, std::string_view shown) {
+std::int64_t KeywordStore::seeKey(std::string&& key, std::string_view shown, std::int64_t now) {
   if (const auto known = m_idOfKey.find(key); known != m_idOfKey.end()) return known->second;
   beginWriting();
-  const std::int64_t now = nowSeconds();
   m_insertKeyword.bind(1, key).bind(2, shown).bind(3, now).run();
   std::int64_t id = 0;
   if (m_database.changes() == 1) {
@@ -102,20 +103,21 @@ std::optional<std::vector<std::string>> KeywordStore::recordedWords(std::int64_t
 
 void KeywordStore::recordWords(std::int64_t id, const std::vector<std::string>& words) {
   beginWriting();
+  const std::int64_t now = nowSeconds();
   std::vector<std::int64_t> children;
   std::unordered_set<std::int64_t> inAnswer;
   children.reserve(words.size());
   for (const std::string& word : words) {
     std::string key = text::normaliseKeyword(word);
     if (key.empty()) continue;
-    const std::int64_t child = seeKey(std::move(key), word);
+    const std::int64_t child = seeKey(std::move(key), word, now);
     if (inAnswer.insert(child).second) children.push_back(child);
   }
   m_deleteAnswer.bind(1, id).run();
   for (std::size_t position = 0; position < children.size(); ++position) {
     m_insertAnswer.bind(1, id).bind(2, static_cast<std::int64_t>(position)).bind(3, children[position]).run();
   }
-  m_setFetchedAt.bind(1, id).bind(2, nowSeconds()).run();
+  m_setFetchedAt.bind(1, id).bind(2, now).run();
 }
 
 std::optional<RecordedVolumes> KeywordStore::recordedVolumes(std::int64_t id, std::string_view day) {

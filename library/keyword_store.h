@@ -57,7 +57,7 @@ class KeywordStore {
   void beginWriting();
   // A run that only reads recorded answers still lets go of the write lock.
   void commitIfOld();
-  [[nodiscard]] std::int64_t seeKey(std::string&& key, std::string_view shown);
+  [[nodiscard]] std::int64_t seeKey(std::string&& key, std::string_view shown, std::int64_t now);
 
   Database& m_database;
   Statement m_keywordOfKey;
