@@ -7,8 +7,11 @@
 // Line ends are not blanks: a word holding a raw CR or LF stays apart from the
 // one without. Bytes that are not UTF-8 pass unchanged.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvane::text {
@@ -18,18 +21,28 @@ namespace quorvane::text {
 // A list of negative words: a keyword is excluded when its key holds the key
 // of any of them. Words whose key is empty (blanks only) are dropped, since
 // they would exclude everything.
+// The test takes one pass over the keyword whatever the number of negative
+// words, so long lists cost no more per keyword than short ones.
 class NegativeWords {
  public:
   NegativeWords() = default;
   explicit NegativeWords(const std::vector<std::string>& words);
 
-  [[nodiscard]] bool empty() const { return m_keys.empty(); }
+  [[nodiscard]] bool empty() const { return m_nodes.size() <= 1; }
   [[nodiscard]] bool excludes(std::string_view keyword) const;
   // The same test on a key already made with normaliseKeyword.
   [[nodiscard]] bool excludesKey(std::string_view key) const;
 
  private:
-  std::vector<std::string> m_keys;
+  struct Node {
+    std::vector<std::pair<unsigned char, std::int32_t>> next;  // few per node: searched in turn
+    std::int32_t failure = 0;
+    bool ends = false;  // a key ends here, or at the end of the failure path
+  };
+  [[nodiscard]] std::int32_t child(std::int32_t state, unsigned char byte) const;
+
+  std::vector<Node> m_nodes;                  // 0 is the root
+  std::array<std::int32_t, 256> m_rootNext{};  // the root's children by byte; 0: none
 };
 
 }  // namespace quorvane::text

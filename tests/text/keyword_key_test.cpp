@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvane::text {
 namespace {
@@ -73,6 +75,35 @@ TEST(NegativeWords, ExcludeKeywordsHoldingANegativeWordAfterNormalising) {
   }
   EXPECT_TRUE(NegativeWords({" ", "\t"}).empty());
   EXPECT_FALSE(NegativeWords().excludes("anything"));
+}
+
+// Against the plain reading of the rule, on seeded random lists and keywords
+// over a small alphabet, so that keys overlap, nest and share suffixes.
+TEST(NegativeWords, AgreesWithSearchingForEachWordInTurn) {
+  std::mt19937 random(20261212);
+  const std::string_view pieces[] = {"a", "b", "A", " ", "\xE6\x89\x8B", "\xEF\xBC\xA1", "\r"};
+  const auto randomText = [&](std::size_t longest) {
+    std::string text;
+    const std::size_t length = random() % (longest + 1);
+    for (std::size_t i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+    return text;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> words;
+    const std::size_t count = 1 + random() % 6;
+    for (std::size_t i = 0; i < count; ++i) words.push_back(randomText(4));
+    const NegativeWords negative(words);
+    for (int probe = 0; probe < 20; ++probe) {
+      const std::string keyword = randomText(10);
+      const std::string key = normaliseKeyword(keyword);
+      bool expected = false;
+      for (const std::string& word : words) {
+        const std::string wordKey = normaliseKeyword(word);
+        expected = expected || (!wordKey.empty() && key.find(wordKey) != std::string::npos);
+      }
+      ASSERT_EQ(negative.excludes(keyword), expected) << "keyword " << keyword << ", round " << round;
+    }
+  }
 }
 
 }  // namespace
