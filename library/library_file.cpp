@@ -170,6 +170,10 @@ Database openLibrary(const fs::path& file, OpenMode mode, std::string_view opera
   Database database(handle, name, std::string(operation));
   if (opened != SQLITE_OK) database.fail();
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+  // A misspelt column name in double quotes must fail, not turn into a
+  // string: the Windows build is compiled that way, and both builds agree.
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 
   const bool mayCreate = header.kind == FileKind::Missing || header.kind == FileKind::Empty;
   if (writable) {
