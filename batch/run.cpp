@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/console.h"
 #include "batch/crawl.h"
 #include "batch/csv.h"
 #include "batch/fetch.h"
@@ -37,9 +38,11 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-void say(const std::string& line) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
-  std::fflush(stderr);
+void say(const std::string& line) { sayLine(kProgram, line); }
+
+// The refusal when another run holds the output's record.
+std::string inUseMessage(const std::string& outputName) {
+  return outputName + " is being written by another quorvane-batch run; let it end, or choose another --output";
 }
 
 // A keyword as one line of a message: its line ends and tabs made visible.
@@ -64,12 +67,12 @@ class CsvOutput {
   };
 
   CsvOutput(std::FILE* stream, std::string name, std::unique_ptr<std::FILE, FileCloser> owned)
-      : m_stream(stream), m_name(std::move(name)), m_owned(std::move(owned)) {}
+      : m_stream(stream), m_text(stream), m_name(std::move(name)), m_owned(std::move(owned)) {}
 
   // One whole row per write, flushed: a stop or a kill never leaves half a
   // row in the system's hands, and a reader of a pipe sees each row at once.
   void write(const std::string& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_stream) != bytes.size() || std::fflush(m_stream) != 0) {
+    if (!m_text.write(bytes)) {
       throw OutputError("cannot write " + m_name + ": " + std::strerror(errno));
     }
   }
@@ -86,6 +89,7 @@ class CsvOutput {
 
  private:
   std::FILE* m_stream;
+  TextOutput m_text;  // a console shows the rows as text
   std::string m_name;
   std::unique_ptr<std::FILE, FileCloser> m_owned;
 };
@@ -202,6 +206,9 @@ class Run {
       if (!openRecord()) return kExitBadInput;
       output = openOutput();
       if (!output) return kExitBadInput;
+    } catch (const RecordInUse&) {
+      say(inUseMessage(*m_options.output));
+      return kExitBadInput;
     } catch (const RecordError& error) {
       say("resume record " + std::string(error.what()));
       return kExitBadInput;
@@ -230,6 +237,10 @@ class Run {
     const std::string& outputName = *m_options.output;
     const fs::path output = pathFromUtf8(outputName);
     const fs::path recordPath = ResumeRecord::pathFor(output);
+    if (ResumeRecord::inUse(recordPath)) {
+      say(inUseMessage(outputName));
+      return false;
+    }
     std::error_code error;
     const bool outputExists = fs::exists(output, error);
     const bool recordExists = fs::exists(recordPath, error);
@@ -329,7 +340,9 @@ class Run {
       say(summary);
       say(std::to_string(result.failed.size()) + (result.failed.size() == 1 ? " keyword" : " keywords") +
           " failed after " + std::to_string(m_options.retries) + " retries:");
-      for (const std::string& keyword : result.failed) std::fprintf(stderr, "  %s\n", printable(keyword).c_str());
+      for (const std::string& keyword : result.failed) {
+        static_cast<void>(standardError().write("  " + printable(keyword) + "\n"));
+      }
       if (m_record) say("to try them again, run: " + resumeCommand(m_argc, m_argv));
       return kExitSomeFailed;
     }
