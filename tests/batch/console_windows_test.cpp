@@ -1,0 +1,123 @@
+// quorvane-batch on Windows: text to a console as the console takes it, UTF-8
+// to pipes and files, and a resume line that cmd.exe runs as it is.
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "batch/console.h"
+#include "batch/csv.h"
+#include "batch/options.h"
+#include "tests/batch/windows_child.h"
+
+namespace quorvane::batch {
+namespace {
+
+using namespace windows_test;
+
+constexpr const char* kConsoleChild = "QUORVANE_TEST_CONSOLE_CHILD";
+
+// What a console shows in the row: the characters of its cells, the second
+// cell of a double-width character skipped, trailing blanks dropped.
+std::wstring consoleRow(HANDLE console, SHORT row) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ::GetConsoleScreenBufferInfo(console, &info);
+  std::vector<CHAR_INFO> cells(static_cast<std::size_t>(info.dwSize.X));
+  SMALL_RECT region{0, row, static_cast<SHORT>(info.dwSize.X - 1), row};
+  if (!::ReadConsoleOutputW(console, cells.data(), COORD{info.dwSize.X, 1}, COORD{0, 0}, &region)) return L"?";
+  std::wstring shown;
+  for (const CHAR_INFO& cell : cells) {
+    if ((cell.Attributes & COMMON_LVB_TRAILING_BYTE) == 0) shown += cell.Char.UnicodeChar;
+  }
+  shown.erase(shown.find_last_not_of(L' ') + 1);
+  return shown;
+}
+
+TEST(TextOutputOnWindows, AConsoleShowsEveryCharacterWhateverItsCodePage) {
+  if (std::getenv(kConsoleChild) == nullptr) {
+    // Test programs run with pipes and no console: this test runs again in a
+    // child that has one.
+    TempFolder folder;
+    ::SetEnvironmentVariableW(wide(kConsoleChild).c_str(), L"1");
+    const Child child(L"\"" + selfPath().wstring() + L"\" --gtest_filter=TextOutputOnWindows.AConsole*",
+                      folder / "out", folder / "err");
+    ::SetEnvironmentVariableW(wide(kConsoleChild).c_str(), nullptr);
+    const Finished finished = child.wait();
+    EXPECT_EQ(finished.exitCode, 0u) << finished.out << finished.err;
+    EXPECT_NE(finished.out.find("[  PASSED  ] 1 test"), std::string::npos) << finished.out;
+    return;
+  }
+  // A screen buffer of its own, not the one shown: a run by hand in a console
+  // window does not scribble on it.
+  const HANDLE buffer = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                     nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  ASSERT_NE(buffer, INVALID_HANDLE_VALUE) << "no console: " << ::GetLastError();
+  std::FILE* stream = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(buffer), _O_WRONLY), "w");
+  ASSERT_NE(stream, nullptr);
+  const TextOutput output(stream);
+  EXPECT_TRUE(output.toConsole());
+
+  const UINT codePageBefore = ::GetConsoleOutputCP();
+  SHORT row = 0;
+  for (const UINT codePage : {936u, 437u, 65001u}) {
+    SCOPED_TRACE("code page " + std::to_string(codePage));
+    ::SetConsoleOutputCP(codePage);
+    ::SetConsoleCursorPosition(buffer, COORD{0, row});
+    // A message naming a Chinese file, a character GBK lacks (U+20000) and
+    // an emoji; the byte-order mark that starts a CSV is not shown.
+    TextOutput text(stream);
+    EXPECT_TRUE(text.write("\xEF\xBB\xBFquorvane-batch: cannot read seeds from 种子.txt: \xF0\xA0\x80\x80 \xF0\x9F\x98\x80\n"));
+    EXPECT_EQ(consoleRow(buffer, row), L"quorvane-batch: cannot read seeds from 种子.txt: \U00020000 \U0001F600");
+    ++row;
+  }
+  ::SetConsoleOutputCP(codePageBefore);
+  std::fclose(stream);
+}
+
+TEST(TextOutputOnWindows, TheProgramWritesUtf8ToPipesAndFiles) {
+  TempFolder folder;
+  // The CSV on standard output, and a message naming a Chinese file.
+  const Child csv(batchCommandLine({"-d", "0", "-q", "-o", "-", "手机", "a,b"}), folder / "out", folder / "err");
+  const Finished csvRun = csv.wait();
+  EXPECT_EQ(csvRun.exitCode, 0u) << csvRun.err;
+  EXPECT_EQ(csvRun.out, "\xEF\xBB\xBFkeyword,depth,parent\r\n手机,0,\r\n\"a,b\",0,\r\n");
+
+  const Child missing(batchCommandLine({"-i", utf8(folder / "种子.txt"), "-o", utf8(folder / "out.csv")}),
+                      folder / "out", folder / "err");
+  const Finished missingRun = missing.wait();
+  EXPECT_EQ(missingRun.exitCode, 1u);
+  EXPECT_NE(missingRun.err.find("cannot read seeds from " + utf8(folder / "种子.txt")), std::string::npos)
+      << missingRun.err;
+}
+
+TEST(ResumeLineOnWindows, CmdRunsItWithTheSameArguments) {
+  TempFolder folder;
+  // With depth 0 the CSV holds the seeds as the program received them, and
+  // no request is made.
+  const std::vector<std::string> seeds = {"my seed", "a&b|c>d", "say \"hi\" & go", "50% off", "%PATH%", "wow!",
+                                          "(x)",     "a^b",     "手机",           "C:\\dir\\", "tab\there"};
+  const fs::path output = folder / "out file.csv";
+  std::vector<std::string> arguments = {utf8(batchPath()), "-d", "0", "-q", "--host", "127.0.0.1:9", "-o",
+                                        utf8(output)};
+  arguments.insert(arguments.end(), seeds.begin(), seeds.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  const std::string line = resumeCommand(static_cast<int>(argv.size()), argv.data());
+
+  // /s: cmd takes away the outer quotes and reads the rest as typed.
+  const Child cmd(L"cmd.exe /d /s /c \"" + wide(line) + L"\"", folder / "out", folder / "err");
+  const Finished run = cmd.wait();
+  EXPECT_EQ(run.exitCode, 0u) << line << "\n" << run.err;
+  std::string expected = "\xEF\xBB\xBF";
+  appendCsvRow(expected, {"keyword", "depth", "parent"});
+  for (const std::string& seed : seeds) appendCsvRow(expected, {seed, "0", ""});
+  EXPECT_EQ(readFile(output), expected) << line;
+}
+
+}  // namespace
+}  // namespace quorvane::batch
