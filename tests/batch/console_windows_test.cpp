@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/console.h"
 #include "batch/csv.h"
 #include "batch/options.h"
 #include "tests/batch/windows_child.h"
+#include "tests/support/scripted_server.h"
 
 namespace quorvane::batch {
 namespace {
@@ -23,8 +27,9 @@ using namespace windows_test;
 constexpr const char* kConsoleChild = "QUORVANE_TEST_CONSOLE_CHILD";
 
 // What a console shows in the row: the characters of its cells, the second
-// cell of a double-width character skipped, trailing blanks dropped.
-std::wstring consoleRow(HANDLE console, SHORT row) {
+// cell of a double-width character skipped, and trailing blanks dropped
+// unless asked to keep them.
+std::wstring consoleRow(HANDLE console, SHORT row, bool trimmed = true) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   ::GetConsoleScreenBufferInfo(console, &info);
   std::vector<CHAR_INFO> cells(static_cast<std::size_t>(info.dwSize.X));
@@ -34,24 +39,30 @@ std::wstring consoleRow(HANDLE console, SHORT row) {
   for (const CHAR_INFO& cell : cells) {
     if ((cell.Attributes & COMMON_LVB_TRAILING_BYTE) == 0) shown += cell.Char.UnicodeChar;
   }
-  shown.erase(shown.find_last_not_of(L' ') + 1);
+  if (trimmed) shown.erase(shown.find_last_not_of(L' ') + 1);
   return shown;
 }
 
+// Test programs run with pipes and no console. This runs the current test
+// again in a child that has one, and checks that it passed there; true in
+// that child, where the test goes on.
+bool inConsoleChild() {
+  if (std::getenv(kConsoleChild) != nullptr) return true;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+  TempFolder folder;
+  ::SetEnvironmentVariableW(wide(kConsoleChild).c_str(), L"1");
+  const Child child(L"\"" + selfPath().wstring() + L"\" --gtest_filter=" + wide(filter), folder / "out",
+                    folder / "err");
+  ::SetEnvironmentVariableW(wide(kConsoleChild).c_str(), nullptr);
+  const Finished finished = child.wait(std::chrono::seconds{90});
+  EXPECT_EQ(finished.exitCode, 0u) << finished.out << finished.err;
+  EXPECT_NE(finished.out.find("[  PASSED  ] 1 test"), std::string::npos) << finished.out;
+  return false;
+}
+
 TEST(TextOutputOnWindows, AConsoleShowsEveryCharacterWhateverItsCodePage) {
-  if (std::getenv(kConsoleChild) == nullptr) {
-    // Test programs run with pipes and no console: this test runs again in a
-    // child that has one.
-    TempFolder folder;
-    ::SetEnvironmentVariableW(wide(kConsoleChild).c_str(), L"1");
-    const Child child(L"\"" + selfPath().wstring() + L"\" --gtest_filter=TextOutputOnWindows.AConsole*",
-                      folder / "out", folder / "err");
-    ::SetEnvironmentVariableW(wide(kConsoleChild).c_str(), nullptr);
-    const Finished finished = child.wait();
-    EXPECT_EQ(finished.exitCode, 0u) << finished.out << finished.err;
-    EXPECT_NE(finished.out.find("[  PASSED  ] 1 test"), std::string::npos) << finished.out;
-    return;
-  }
+  if (!inConsoleChild()) return;
   // A screen buffer of its own, not the one shown: a run by hand in a console
   // window does not scribble on it.
   const HANDLE buffer = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -117,6 +128,81 @@ TEST(ResumeLineOnWindows, CmdRunsItWithTheSameArguments) {
   appendCsvRow(expected, {"keyword", "depth", "parent"});
   for (const std::string& seed : seeds) appendCsvRow(expected, {seed, "0", ""});
   EXPECT_EQ(readFile(output), expected) << line;
+}
+
+// The whole way a Windows user takes: a run in a console on code page 936 with
+// Chinese seeds and cmd's own characters in them, Ctrl-C, and the line it
+// shows pasted into cmd.exe.
+TEST(ResumeLineOnWindows, CtrlCInAConsoleShowsALineThatCmdRunsToTheEnd) {
+  if (!inConsoleChild()) return;
+  TempFolder folder;
+  testing::ScriptedServer server;
+  std::atomic<bool> slow{false};
+  std::atomic<bool> slowAsked{false};
+  // Each keyword K gives K甲 and K乙; the answer for the first seed's 乙 word
+  // takes as long as the test lets it.
+  const std::vector<std::string> seeds = {"手机 壳", "50% & (more)"};
+  server.setHandler([&](const testing::ReceivedRequest& request) {
+    const std::string keyword = request.queryValue("word");
+    testing::Reply reply;
+    if (keyword == seeds[0] + "乙") {
+      slowAsked = true;
+      if (slow) reply.delay = std::chrono::seconds{60};
+    }
+    reply.body = "{\"data\":[";
+    for (const char* suffix : {"甲", "乙"}) reply.body += "{\"word\":\"" + keyword + suffix + "\",\"total\":1},";
+    reply.body += "]}";
+    return reply;
+  });
+  std::vector<std::string> options = {"--host", server.hostAndPort(), "--pause", "0", "-d", "2"};
+  options.insert(options.end(), seeds.begin(), seeds.end());
+  const fs::path reference = folder / "reference.csv";
+  std::vector<std::string> referenceRun = {"-o", utf8(reference)};
+  referenceRun.insert(referenceRun.end(), options.begin(), options.end());
+  ASSERT_EQ(Child(batchCommandLine(referenceRun), folder / "o0", folder / "e0").wait().exitCode, 0u);
+
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inherit, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(console, INVALID_HANDLE_VALUE);
+  ::SetConsoleOutputCP(936);
+
+  slow = true;
+  const fs::path output = folder / "我的 关键词.csv";
+  std::vector<std::string> interruptedRun = {"-o", utf8(output)};
+  interruptedRun.insert(interruptedRun.end(), options.begin(), options.end());
+  const Child run(batchCommandLine(interruptedRun), console);
+  // Ctrl-C goes to every process on the console, this one too.
+  ::SetConsoleCtrlHandler(nullptr, TRUE);
+
+  while (!slowAsked && !run.ended()) std::this_thread::sleep_for(std::chrono::milliseconds{5});
+  ASSERT_FALSE(run.ended()) << "the run ended before the slow answer";
+  // As a person would, some time into the wait: under Wine a Ctrl-C sent in
+  // the first tenth of a second after a request starts was at times never
+  // delivered at all (no handler ran in the program).
+  std::this_thread::sleep_for(std::chrono::seconds{1});
+  ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  const Finished stopped = run.wait(std::chrono::seconds{10});
+  EXPECT_EQ(stopped.exitCode, 130u);
+
+  // The console wraps long lines at its width: its rows read as one text.
+  std::wstring shown;
+  for (SHORT row = 0; row < 20; ++row) shown += consoleRow(console, row, false);
+  EXPECT_EQ(shown.find(L'\x1b'), std::wstring::npos) << "an escape sequence shows on the console";
+  const std::wstring prefix = L"quorvane-batch: to go on, run: ";
+  const std::size_t start = shown.find(prefix);
+  const std::size_t end = shown.find(L" --resume", start);
+  ASSERT_NE(end, std::wstring::npos) << "no resume line on the console: " << utf8(shown);
+  const std::wstring resumeLine = shown.substr(start + prefix.size(), end + 9 - start - prefix.size());
+  ::CloseHandle(console);
+  EXPECT_NE(resumeLine.find(L"手机"), std::wstring::npos);
+
+  slow = false;
+  // /s: cmd takes away the outer quotes and reads the rest as typed.
+  const Finished resumed = Child(L"cmd.exe /d /s /c \"" + resumeLine + L"\"", folder / "o2", folder / "e2").wait();
+  EXPECT_EQ(resumed.exitCode, 0u) << resumed.err;
+  EXPECT_EQ(readFile(output), readFile(reference));
+  EXPECT_FALSE(fs::exists(folder / "我的 关键词.csv.resume"));
 }
 
 }  // namespace

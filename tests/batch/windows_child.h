@@ -68,10 +68,10 @@ struct Finished {
   std::string err;
 };
 
-// A child process started from a whole command line, with a console of its
-// own that no window shows (a window would take the focus from the window
-// tests beside these). Its standard output and error go to files; it is killed
-// on destruction if it still runs.
+// A child process started from a whole command line, by default with a
+// console of its own that no window shows (a window would take the focus from
+// the window tests beside these) and its standard output and error going to
+// files. Killed on destruction if it still runs.
 class Child {
  public:
   Child(const std::wstring& commandLine, const fs::path& outPath, const fs::path& errPath)
@@ -83,21 +83,22 @@ class Child {
     };
     const HANDLE out = create(outPath);
     const HANDLE err = create(errPath);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    std::wstring line = commandLine;
-    PROCESS_INFORMATION process{};
-    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                         &process)) {
-      m_process = process.hProcess;
-      ::CloseHandle(process.hThread);
-    }
+    start(commandLine, out, err, CREATE_NO_WINDOW);
     ::CloseHandle(out);
     ::CloseHandle(err);
+  }
+  // A child on this process's console, with its standard output and error
+  // there, as when it is started in a console window: Wine hands its console
+  // to a child only when the parent's own standard handles are that console.
+  // The handle must be inheritable; wait() then gives no output text.
+  Child(const std::wstring& commandLine, HANDLE console) {
+    const HANDLE outBefore = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE errBefore = ::GetStdHandle(STD_ERROR_HANDLE);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, console);
+    ::SetStdHandle(STD_ERROR_HANDLE, console);
+    start(commandLine, console, console, 0);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, outBefore);
+    ::SetStdHandle(STD_ERROR_HANDLE, errBefore);
   }
   ~Child() {
     if (m_process == nullptr) return;
@@ -116,18 +117,33 @@ class Child {
     ::WaitForSingleObject(m_process, 10'000);
   }
 
-  // Waits for the end (killing the child after 20 s).
-  Finished wait() const {
+  // Waits for the end, killing the child when it outlives the time.
+  Finished wait(std::chrono::milliseconds longest = std::chrono::seconds{20}) const {
     Finished finished;
     if (m_process == nullptr) return finished;
-    if (::WaitForSingleObject(m_process, 20'000) == WAIT_TIMEOUT) kill();
+    if (::WaitForSingleObject(m_process, static_cast<DWORD>(longest.count())) == WAIT_TIMEOUT) kill();
     ::GetExitCodeProcess(m_process, &finished.exitCode);
-    finished.out = readFile(m_outPath);
-    finished.err = readFile(m_errPath);
+    if (!m_outPath.empty()) finished.out = readFile(m_outPath);
+    if (!m_errPath.empty()) finished.err = readFile(m_errPath);
     return finished;
   }
 
  private:
+  void start(const std::wstring& commandLine, HANDLE out, HANDLE err, DWORD flags) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring line = commandLine;
+    PROCESS_INFORMATION process{};
+    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &process)) {
+      m_process = process.hProcess;
+      ::CloseHandle(process.hThread);
+    }
+  }
+
   HANDLE m_process = nullptr;
   fs::path m_outPath;
   fs::path m_errPath;
