@@ -62,7 +62,8 @@ class FileLock {
     Busy,     // another holder has it, or had it and removed the file meanwhile
     Missing,  // lockExisting: there is no such file
     Exists,   // createLocked: the file is already there
-    Failed,   // error() says why
+    Failed,   // error() says why: the system's reason, after "cannot lock it: "
+              // when the file opened but would not lock
   };
 
   // Locks the file at the path.

@@ -31,7 +31,7 @@ FileLock::Result lockDescriptor(int fd, bool wait, std::string& error) {
   while (flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return FileLock::Result::Busy;
-    error = std::strerror(errno);
+    error = std::string("cannot lock it: ") + std::strerror(errno);
     return FileLock::Result::Failed;
   }
   return FileLock::Result::Locked;

@@ -3,6 +3,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -76,7 +77,7 @@ FileLock::Result lockHandle(HANDLE file, bool wait, std::string& error) {
   const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
   if (::LockFileEx(file, flags, 0, 1, 0, &at)) return FileLock::Result::Locked;
   if (::GetLastError() == ERROR_LOCK_VIOLATION || ::GetLastError() == ERROR_IO_PENDING) return FileLock::Result::Busy;
-  error = lastErrorText();
+  error = "cannot lock it: " + lastErrorText();
   return FileLock::Result::Failed;
 }
 
@@ -100,8 +101,14 @@ FileLock FileLock::lockExisting(const std::filesystem::path& path) {
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return FileLock(-1, Result::Missing, {});
-    // A file whose holder removed it while others still had it open.
-    if (error == ERROR_ACCESS_DENIED) return FileLock(-1, Result::Busy, {});
+    // A file whose holder removed it while others still had it open cannot be
+    // opened until they close it; a folder cannot be opened as a file.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (error == ERROR_ACCESS_DENIED &&
+        (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)) {
+      return FileLock(-1, Result::Busy, {});
+    }
+    ::SetLastError(error);
     return FileLock(-1, Result::Failed, lastErrorText());
   }
   FileLock lock(reinterpret_cast<std::intptr_t>(file), Result::Failed, {});

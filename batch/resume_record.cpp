@@ -98,7 +98,7 @@ FileLock takeLock(FileLock lock, const std::filesystem::path& path) {
     case FileLock::Result::Missing: throw RecordError(utf8OfPath(path) + ": " + std::strerror(ENOENT));
     case FileLock::Result::Failed: break;
   }
-  throw RecordError(utf8OfPath(path) + ": cannot lock it: " + lock.error());
+  throw RecordError(utf8OfPath(path) + ": " + lock.error());
 }
 
 }  // namespace
