@@ -21,7 +21,13 @@ namespace {
 std::atomic<bool> g_stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onStopSignal(int) { g_stopRequested.store(true); }
+extern "C" void onStopSignal(int number) {
+  g_stopRequested.store(true);
+  // Windows' C runtime puts the default action back before it calls a
+  // handler, so a second Ctrl-C while the run is stopping would end it before
+  // it prints how to resume.
+  std::signal(number, onStopSignal);
+}
 
 }  // namespace
 
