@@ -3,34 +3,16 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
-#include <cstdio>
 #include <system_error>
 #include <string_view>
 
+#include "batch/console.h"
 #include "service/keyword_service.h"
 
 namespace quorvane::batch {
 namespace {
 
 constexpr const char* kProgram = "quorvane-batch";
-
-std::string shellQuoted(std::string_view argument) {
-  constexpr std::string_view kPlain =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_./:=@%+,";
-  if (!argument.empty() && argument.find_first_not_of(kPlain) == std::string_view::npos) {
-    return std::string(argument);
-  }
-  std::string quoted = "'";
-  for (const char c : argument) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
-}
 
 }  // namespace
 
@@ -124,10 +106,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
+    static_cast<void>(standardOutput().write(app.help()));
     return {std::nullopt, 0};
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, error.what(), kProgram);
+    sayLine(kProgram, std::string(error.what()) + " (see " + kProgram + " --help)");
     return {std::nullopt, 1};
   }
   if (app.count("--seeds") > 0) options.seedsFile = seedsFile;
@@ -139,9 +121,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   return {options, 0};
 }
 
-std::string resumeCommand(int argc, char** argv) {
+std::string resumeCommand(int argc, char** argv, Shell shell) {
   // The program as it was called, so that the line can be pasted as it is.
-  std::string command = argc > 0 && argv[0][0] != '\0' ? shellQuoted(argv[0]) : std::string(kProgram);
+  std::string command = argc > 0 && argv[0][0] != '\0' ? quotedProgram(argv[0], shell) : std::string(kProgram);
   bool resumeGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -157,7 +139,7 @@ std::string resumeCommand(int argc, char** argv) {
       resumeAdded = true;
     }
     command += ' ';
-    command += shellQuoted(argument);
+    command += quotedArgument(argument, shell);
   }
   if (!resumeAdded) command += " --resume";
   return command;

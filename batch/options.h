@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/shell_quoting.h"
+
 namespace quorvane::batch {
 
 struct BatchOptions {
@@ -42,9 +44,10 @@ struct ParsedCommandLine {
 // exit code 0; a mistake prints one line to standard error and gives 1.
 [[nodiscard]] ParsedCommandLine parseCommandLine(int argc, char** argv);
 
-// The command line again, program name included, quoted for a POSIX shell,
-// with --resume added when it is missing: what the user types to go on after
-// an interruption.
-[[nodiscard]] std::string resumeCommand(int argc, char** argv);
+// The command line again, program name included, quoted for the shell (by
+// default the system's own: a POSIX shell, or cmd.exe on Windows), with
+// --resume added when it is missing: what the user types to go on after an
+// interruption.
+[[nodiscard]] std::string resumeCommand(int argc, char** argv, Shell shell = kNativeShell);
 
 }  // namespace quorvane::batch

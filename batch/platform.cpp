@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -20,7 +21,13 @@ namespace {
 std::atomic<bool> g_stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onStopSignal(int) { g_stopRequested.store(true); }
+extern "C" void onStopSignal(int number) {
+  g_stopRequested.store(true);
+  // Windows' C runtime puts the default action back before it calls a
+  // handler, so a second Ctrl-C while the run is stopping would end it before
+  // it prints how to resume.
+  std::signal(number, onStopSignal);
+}
 
 }  // namespace
 
@@ -84,6 +91,24 @@ void syncFolder([[maybe_unused]] const std::filesystem::path& folder) {
   static_cast<void>(fsync(fd));
   close(fd);
 #endif
+}
+
+FileLock::FileLock(std::intptr_t handle, Result result, std::string error)
+    : m_handle(handle), m_result(result), m_error(std::move(error)) {}
+
+FileLock::~FileLock() { release(); }
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1)), m_result(other.m_result), m_error(std::move(other.m_error)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    m_handle = std::exchange(other.m_handle, -1);
+    m_result = other.m_result;
+    m_error = std::move(other.m_error);
+  }
+  return *this;
 }
 
 }  // namespace quorvane::batch

@@ -6,8 +6,6 @@ namespace quorvane::batch {
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds{250};
-// Back to the line's start, and clear to its end.
-constexpr const char* kEraseLine = "\r\x1b[K";
 
 std::string withThousands(std::uint64_t value) {
   const std::string digits = std::to_string(value);
@@ -27,7 +25,7 @@ double secondsOf(std::chrono::steady_clock::duration duration) {
 }  // namespace
 
 ProgressDisplay::ProgressDisplay(std::FILE* stream, bool live)
-    : m_stream(stream), m_live(live), m_start(Clock::now()) {}
+    : m_output(stream), m_live(live), m_start(Clock::now()) {}
 
 void ProgressDisplay::show(const CrawlStatus& status, std::uint64_t requests) {
   if (!m_live) return;
@@ -36,18 +34,32 @@ void ProgressDisplay::show(const CrawlStatus& status, std::uint64_t requests) {
   m_lastDrawn = now;
   const double seconds = secondsOf(now - m_start);
   const double rate = seconds > 0 ? static_cast<double>(requests) / seconds : 0.0;
-  std::fprintf(m_stream, "%sdepth %d: %s keywords, %s left at this depth, %.1f requests/s, %s failed", kEraseLine,
-               status.depth, withThousands(status.written).c_str(), withThousands(status.leftAtDepth).c_str(), rate,
-               withThousands(status.failures).c_str());
-  std::fflush(m_stream);
+  char line[256];
+  std::snprintf(line, sizeof line, "depth %d: %s keywords, %s left at this depth, %.1f requests/s, %s failed",
+                status.depth, withThousands(status.written).c_str(), withThousands(status.leftAtDepth).c_str(), rate,
+                withThousands(status.failures).c_str());
+  draw(line);
   m_lineShown = true;
 }
 
 void ProgressDisplay::clear() {
   if (!m_lineShown) return;
-  std::fputs(kEraseLine, m_stream);
-  std::fflush(m_stream);
+  draw({});
+  static_cast<void>(m_output.write("\r"));
   m_lineShown = false;
+}
+
+// Over the line shown before, from its start, with blanks where the new text
+// is shorter. The line is ASCII, so its bytes are its columns. No escape
+// sequence: a Windows console shows those as text unless a program turns
+// them on.
+void ProgressDisplay::draw(std::string_view text) {
+  std::string drawn = "\r";
+  drawn += text;
+  if (text.size() < m_shownWidth) drawn.append(m_shownWidth - text.size(), ' ');
+  m_shownWidth = text.size();
+  // A display that cannot be written is no reason to stop the run.
+  static_cast<void>(m_output.write(drawn));
 }
 
 std::chrono::steady_clock::duration ProgressDisplay::elapsed() const { return Clock::now() - m_start; }

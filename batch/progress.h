@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "batch/console.h"
 #include "batch/crawl.h"
 
 namespace quorvane::batch {
@@ -28,9 +30,12 @@ class ProgressDisplay {
  private:
   using Clock = std::chrono::steady_clock;
 
-  std::FILE* m_stream;
+  void draw(std::string_view text);
+
+  TextOutput m_output;
   bool m_live;
   bool m_lineShown = false;
+  std::size_t m_shownWidth = 0;
   Clock::time_point m_start;
   Clock::time_point m_lastDrawn{};
 };

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "batch/platform.h"
-
 namespace quorvane::batch {
 namespace {
 
@@ -90,7 +88,23 @@ std::optional<CrawlPlan> planOf(const std::vector<std::string>& fields) {
   return plan;
 }
 
+// The lock on the record at `path`, or why there is none.
+FileLock takeLock(FileLock lock, const std::filesystem::path& path) {
+  switch (lock.result()) {
+    case FileLock::Result::Locked: return lock;
+    case FileLock::Result::Busy:
+    case FileLock::Result::Exists: throw RecordInUse(utf8OfPath(path) + ": in use by another run");
+    case FileLock::Result::Missing: throw RecordError(utf8OfPath(path) + ": " + std::strerror(ENOENT));
+    case FileLock::Result::Failed: break;
+  }
+  throw RecordError(utf8OfPath(path) + ": " + lock.error());
+}
+
 }  // namespace
+
+bool ResumeRecord::inUse(const std::filesystem::path& path) {
+  return FileLock::lockExisting(path).result() == FileLock::Result::Busy;
+}
 
 std::filesystem::path ResumeRecord::pathFor(const std::filesystem::path& output) {
   std::filesystem::path record = output;
@@ -107,9 +121,10 @@ void ResumeRecord::fail(const std::string& why) const {
 
 ResumeRecord ResumeRecord::create(const std::filesystem::path& path, const CrawlPlan& plan) {
   ResumeRecord record(path, plan);
-  record.m_file.reset(openFile(path, "wb"));
-  if (!record.m_file) record.fail(std::strerror(errno));
+  record.m_lock = takeLock(FileLock::createLocked(path), path);
   try {
+    record.m_file.reset(openFile(path, "wb"));
+    if (!record.m_file) record.fail(std::strerror(errno));
     record.appendLine(std::string(kFirstLine) + '\n' + planLine(plan));
     record.sync();
   } catch (const RecordError&) {
@@ -125,6 +140,7 @@ ResumeRecord ResumeRecord::create(const std::filesystem::path& path, const Crawl
 }
 
 ResumeRecord ResumeRecord::open(const std::filesystem::path& path) {
+  FileLock lock = takeLock(FileLock::lockExisting(path), path);
   std::string bytes;
   {
     std::unique_ptr<std::FILE, FileCloser> file(openFile(path, "rb"));
@@ -158,6 +174,7 @@ ResumeRecord ResumeRecord::open(const std::filesystem::path& path) {
   if (!plan) throw damaged(2);
 
   ResumeRecord record(path, *plan);
+  record.m_lock = std::move(lock);
   for (std::size_t lineNumber = 3; !text.empty(); ++lineNumber) {
     auto fields = fieldsOf(nextLine());
     if (!fields || fields->size() < 2) throw damaged(lineNumber);

@@ -18,6 +18,12 @@
 //   volumes <TAB> keyword <TAB> today <TAB> total
 //
 // Fields escape backslash, tab, CR and LF as \\ \t \r \n.
+//
+// A run holds a lock on its record for as long as it has it open: two runs
+// into one output would mix their rows and tear each other's record. The
+// record is the file to lock because it lives exactly as long as a run's work
+// on the output (made before the output, removed after it is whole), so no
+// lock file of its own is left behind, not even by a kill.
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +36,7 @@
 #include <vector>
 
 #include "batch/crawl.h"
+#include "batch/platform.h"
 
 namespace quorvane::batch {
 
@@ -39,13 +46,24 @@ class RecordError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Another run holds the record: it is writing the same output now.
+class RecordInUse : public RecordError {
+ public:
+  using RecordError::RecordError;
+};
+
 class ResumeRecord {
  public:
   [[nodiscard]] static std::filesystem::path pathFor(const std::filesystem::path& output);
 
-  // A new record holding the plan, on disk before this returns.
+  // True while a run holds the record at `path`. Only looks: takes nothing.
+  [[nodiscard]] static bool inUse(const std::filesystem::path& path);
+
+  // A new record holding the plan, on disk before this returns; RecordInUse
+  // when another run made one there meanwhile.
   [[nodiscard]] static ResumeRecord create(const std::filesystem::path& path, const CrawlPlan& plan);
   // The record at `path` with its answers; a torn last line is cut off.
+  // RecordInUse when another run holds it.
   [[nodiscard]] static ResumeRecord open(const std::filesystem::path& path);
 
   [[nodiscard]] const CrawlPlan& plan() const { return m_plan; }
@@ -75,6 +93,7 @@ class ResumeRecord {
 
   std::filesystem::path m_path;
   CrawlPlan m_plan;
+  FileLock m_lock;  // outlives every other handle of the file
   std::unique_ptr<std::FILE, FileCloser> m_file;
   std::chrono::steady_clock::time_point m_lastSync{};
   std::unordered_map<std::string, std::vector<std::string>> m_words;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/console.h"
 #include "batch/crawl.h"
 #include "batch/csv.h"
 #include "batch/fetch.h"
@@ -42,9 +43,11 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-void say(const std::string& line) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
-  std::fflush(stderr);
+void say(const std::string& line) { sayLine(kProgram, line); }
+
+// The refusal when another run holds the output's record.
+std::string inUseMessage(const std::string& outputName) {
+  return outputName + " is being written by another quorvane-batch run; let it end, or choose another --output";
 }
 
 // A keyword as one line of a message: its line ends and tabs made visible.
@@ -69,12 +72,12 @@ class CsvOutput {
   };
 
   CsvOutput(std::FILE* stream, std::string name, std::unique_ptr<std::FILE, FileCloser> owned)
-      : m_stream(stream), m_name(std::move(name)), m_owned(std::move(owned)) {}
+      : m_stream(stream), m_text(stream), m_name(std::move(name)), m_owned(std::move(owned)) {}
 
   // One whole row per write, flushed: a stop or a kill never leaves half a
   // row in the system's hands, and a reader of a pipe sees each row at once.
   void write(const std::string& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_stream) != bytes.size() || std::fflush(m_stream) != 0) {
+    if (!m_text.write(bytes)) {
       throw OutputError("cannot write " + m_name + ": " + std::strerror(errno));
     }
   }
@@ -91,6 +94,7 @@ class CsvOutput {
 
  private:
   std::FILE* m_stream;
+  TextOutput m_text;  // a console shows the rows as text
   std::string m_name;
   std::unique_ptr<std::FILE, FileCloser> m_owned;
 };
@@ -261,6 +265,9 @@ class Run {
         output = openOutput();
         if (!output) return kExitBadInput;
       }
+    } catch (const RecordInUse&) {
+      say(inUseMessage(*m_options.output));
+      return kExitBadInput;
     } catch (const RecordError& error) {
       say("resume record " + std::string(error.what()));
       return kExitBadInput;
@@ -294,6 +301,10 @@ class Run {
     const std::string& outputName = *m_options.output;
     const fs::path output = pathFromUtf8(outputName);
     const fs::path recordPath = ResumeRecord::pathFor(output);
+    if (ResumeRecord::inUse(recordPath)) {
+      say(inUseMessage(outputName));
+      return false;
+    }
     std::error_code error;
     const bool outputExists = fs::exists(output, error);
     const bool recordExists = fs::exists(recordPath, error);
@@ -353,7 +364,34 @@ class Run {
       say(error.what());
       return false;
     }
-    return true;
+    return !m_options.output || lockOutput();
+  }
+
+  // With a library there is no resume record to hold, so the run holds its CSV
+  // itself: a second run into the same file would truncate it and interleave
+  // its rows with this one's.
+  bool lockOutput() {
+    const fs::path output = pathFromUtf8(*m_options.output);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      std::error_code error;
+      FileLock lock = fs::exists(output, error) ? FileLock::lockExisting(output) : FileLock::createLocked(output);
+      switch (lock.result()) {
+        case FileLock::Result::Locked:
+          m_outputLock = std::move(lock);
+          return true;
+        case FileLock::Result::Busy:
+          say(inUseMessage(*m_options.output));
+          return false;
+        case FileLock::Result::Missing:
+        case FileLock::Result::Exists:
+          continue;  // made or removed by someone else just now: look again
+        case FileLock::Result::Failed:
+          say("cannot write " + *m_options.output + ": " + lock.error());
+          return false;
+      }
+    }
+    say(inUseMessage(*m_options.output));
+    return false;
   }
 
   std::optional<CsvOutput> openOutput() {
@@ -429,7 +467,9 @@ class Run {
       say(summary);
       say(std::to_string(result.failed.size()) + (result.failed.size() == 1 ? " keyword" : " keywords") +
           " failed after " + std::to_string(m_options.retries) + " retries:");
-      for (const std::string& keyword : result.failed) std::fprintf(stderr, "  %s\n", printable(keyword).c_str());
+      for (const std::string& keyword : result.failed) {
+        static_cast<void>(standardError().write("  " + printable(keyword) + "\n"));
+      }
       if (m_store) {
         say("to try them again, run the same command again");
       } else if (m_record) {
@@ -456,6 +496,7 @@ class Run {
   text::NegativeWords m_negative;
   library::Database m_library;
   std::optional<library::KeywordStore> m_store;  // with --library; rolls back what is not committed
+  FileLock m_outputLock;                         // the CSV of a run into a library
 };
 
 }  // namespace

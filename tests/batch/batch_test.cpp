@@ -524,6 +524,82 @@ TEST(BatchRun, CtrlCOrSigtermFinishesTheRowSaysHowToResumeAndExits130) {
   }
 }
 
+TEST(BatchRun, ASecondRunIntoTheSameOutputRefusesWhileTheFirstGoesOnWhole) {
+  TempFolder folder;
+  ScriptedService service;
+  scriptSmallTree(service);
+  const std::vector<std::string> options = {"-d", "2", "a", "b"};
+  const fs::path reference = folder / "reference.csv";
+  ASSERT_EQ(runBatch(service.arguments(joined({"-o", reference.string()}, options)), folder).exitCode, 0);
+
+  // The first run waits on a slow answer while the others try.
+  service.setDelay("a2", std::chrono::milliseconds{1500});
+  const fs::path output = folder / "out.csv";
+  const fs::path record = folder / "out.csv.resume";
+  BatchChild first(service.arguments(joined({"-o", output.string()}, options)), folder);
+  while ((service.asked().empty() || service.asked().back() != "words:a2") && !first.ended()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds{1});
+  }
+  const std::string outputBefore = readFile(output);
+  const std::string recordBefore = readFile(record);
+  const std::size_t requestsBefore = service.requestCount();
+  for (const bool resume : {false, true}) {
+    SCOPED_TRACE(resume ? "with --resume" : "a fresh run");
+    std::vector<std::string> arguments = joined({"-o", output.string()}, options);
+    if (resume) arguments.push_back("--resume");
+    const Finished second = runBatch(service.arguments(arguments), folder);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(lineCount(second.err), 1u) << second.err;
+    EXPECT_NE(second.err.find(output.string() + " is being written by another"), std::string::npos) << second.err;
+    EXPECT_EQ(readFile(output), outputBefore);
+    EXPECT_EQ(readFile(record), recordBefore);
+    EXPECT_EQ(service.requestCount(), requestsBefore);
+  }
+  EXPECT_FALSE(first.ended()) << "the first run ended before the second was tried";
+
+  const Finished firstDone = first.wait();
+  EXPECT_EQ(firstDone.exitCode, 0) << firstDone.err;
+  EXPECT_EQ(readFile(output), readFile(reference));
+  EXPECT_FALSE(fs::exists(record));
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "out.csv" || name == "reference.csv" || name.starts_with("stdout-") ||
+                name.starts_with("stderr-"))
+        << name << " was left behind";
+  }
+}
+
+TEST(BatchRun, ASecondRunIntoTheSameCsvOfALibraryRunRefuses) {
+  TempFolder folder;
+  ScriptedService service;
+  scriptSmallTree(service);
+  const std::vector<std::string> options = {"-d", "2", "a", "b"};
+  const fs::path reference = folder / "reference.csv";
+  ASSERT_EQ(runBatch(service.arguments(joined({"-o", reference.string()}, options)), folder).exitCode, 0);
+
+  service.setDelay("a2", std::chrono::milliseconds{1500});
+  const fs::path output = folder / "out.csv";
+  const std::vector<std::string> arguments =
+      joined({"-o", output.string(), "--library", (folder / "kw.db").string()}, options);
+  BatchChild first(service.arguments(arguments), folder);
+  while ((service.asked().empty() || service.asked().back() != "words:a2") && !first.ended()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds{1});
+  }
+  const std::string outputBefore = readFile(output);
+  const std::size_t requestsBefore = service.requestCount();
+  const Finished second = runBatch(service.arguments(arguments), folder);
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_EQ(lineCount(second.err), 1u) << second.err;
+  EXPECT_NE(second.err.find(output.string() + " is being written by another"), std::string::npos) << second.err;
+  EXPECT_EQ(readFile(output), outputBefore);
+  EXPECT_EQ(service.requestCount(), requestsBefore);
+  EXPECT_FALSE(first.ended()) << "the first run ended before the second was tried";
+
+  const Finished firstDone = first.wait();
+  EXPECT_EQ(firstDone.exitCode, 0) << firstDone.err;
+  EXPECT_EQ(readFile(output), readFile(reference));
+}
+
 TEST(BatchRun, ResumeRefusesARecordItCannotRead) {
   TempFolder folder;
   ScriptedService service;

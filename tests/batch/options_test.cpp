@@ -8,13 +8,13 @@
 namespace quorvane::batch {
 namespace {
 
-std::string resumeCommandOf(std::vector<std::string> arguments) {
+std::string resumeCommandOf(std::vector<std::string> arguments, Shell shell) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
-  return resumeCommand(static_cast<int>(argv.size()), argv.data());
+  return resumeCommand(static_cast<int>(argv.size()), argv.data(), shell);
 }
 
-TEST(ResumeCommand, GivesALineAShellRunsAsTheSameCommandWithResume) {
+TEST(ResumeCommand, GivesALineAPosixShellRunsAsTheSameCommandWithResume) {
   struct Row {
     const char* name;
     std::vector<std::string> arguments;
@@ -36,7 +36,30 @@ TEST(ResumeCommand, GivesALineAShellRunsAsTheSameCommandWithResume) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(resumeCommandOf(row.arguments), row.expected);
+    EXPECT_EQ(resumeCommandOf(row.arguments, Shell::Posix), row.expected);
+  }
+}
+
+TEST(ResumeCommand, GivesALineCmdRunsAsTheSameCommandWithResume) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"plain arguments and Chinese stay bare", {"quorvane-batch", "-d", "2", "-o", "out.csv", "手机"},
+       "quorvane-batch -d 2 -o out.csv 手机 --resume"},
+      {"a program folder with blanks and parentheses",
+       {"C:\\Program Files (x86)\\Quorvane\\quorvane-batch.exe", "-o", "D:\\词库\\my file.csv", "a&b"},
+       "\"C:\\Program Files (x86)\\Quorvane\\quorvane-batch.exe\" -o \"D:\\词库\\my file.csv\" \"a&b\" --resume"},
+      {"--resume goes before --", {"quorvane-batch", "-o", "o.csv", "--", "-a"},
+       "quorvane-batch -o o.csv --resume -- -a"},
+      {"a percent sign cannot expand", {"quorvane-batch", "-o", "o.csv", "100%"},
+       "quorvane-batch -o o.csv 100^% --resume"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(resumeCommandOf(row.arguments, Shell::Cmd), row.expected);
   }
 }
 
