@@ -13,10 +13,11 @@
 namespace quorvane::roots {
 namespace {
 
-bool isUtf8(std::string_view bytes) {
+template <typename Step>
+bool wellFormed(std::string_view bytes, Step step) {
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const code_page::Sequence sequence = code_page::utf8Sequence(bytes.substr(at));
+    const code_page::Sequence sequence = step(bytes.substr(at));
     if (!sequence.wellFormed) return false;
     at += sequence.length;
   }
@@ -27,7 +28,16 @@ bool isUtf8(std::string_view bytes) {
 
 std::vector<std::string> parseWordList(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  const std::string converted = isUtf8(bytes) ? std::string(bytes) : gbkToUtf8(bytes);
+  // A NUL byte means UTF-16 or a binary file, never a word list.
+  if (bytes.find('\0') != std::string_view::npos) throw WordListError("not UTF-8 or GBK text");
+  std::string converted;
+  if (wellFormed(bytes, code_page::utf8Sequence)) {
+    converted = bytes;
+  } else if (wellFormed(bytes, code_page::gbkSequence)) {
+    converted = gbkToUtf8(bytes);
+  } else {
+    throw WordListError("not UTF-8 or GBK text");
+  }
   std::vector<std::string> words;
   std::string_view rest = converted;
   while (!rest.empty()) {
@@ -56,7 +66,11 @@ std::vector<std::string> readWordList(const std::filesystem::path& file) {
   }
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw WordListError("cannot read " + file.string() + ": read error");
-  return parseWordList(bytes);
+  try {
+    return parseWordList(bytes);
+  } catch (const WordListError& error) {
+    throw WordListError("cannot read " + file.string() + ": " + error.what());
+  }
 }
 
 StopRoots StopRoots::defaults() { return fromWords(parseWordList(defaultStopRootsText())); }

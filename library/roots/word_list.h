@@ -4,7 +4,8 @@
 // (--stop-roots). One word a line, in UTF-8 or GBK (a file that is not valid
 // UTF-8 is read as GBK), a UTF-8 byte-order mark allowed; each word is
 // normalised as keywords are. Empty lines and lines that start with '#' are
-// skipped ('#' cannot be part of a word: it separates words).
+// skipped ('#' cannot be part of a word: it separates words). Text that is
+// neither UTF-8 nor GBK (UTF-16, a binary file) is refused with WordListError.
 
 #include <filesystem>
 #include <stdexcept>
@@ -22,7 +23,7 @@ class WordListError : public std::runtime_error {
 [[nodiscard]] std::vector<std::string> parseWordList(std::string_view bytes);
 
 // Throws WordListError ("cannot read FILE: reason") when the file cannot be
-// read.
+// read or holds no UTF-8 or GBK text.
 [[nodiscard]] std::vector<std::string> readWordList(const std::filesystem::path& file);
 
 // The roots that carry no topic (怎么, 多少钱, 哪个好, ...), left out of roots
