@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,8 +206,11 @@ int main(int argc, char** argv) {
   for (std::uint64_t i = 0; i < kSegmented; ++i) keywords.push_back(syntheticKeyword(i));
 
   const quorvane::roots::DictionarySegmenter segmenter(quorvane::roots::WordDictionary::builtIn());
+  // CPU time as well as wall time: on a shared machine the wall time says
+  // more about the neighbours than about the code.
   std::vector<double> normaliseOnly;
   std::vector<double> segmenting;
+  std::vector<double> segmentingCpu;
   std::size_t words = 0;
   for (int round = 0; round < 3; ++round) {
     auto start = Clock::now();
@@ -214,17 +218,19 @@ int main(int argc, char** argv) {
     for (const Keyword& k : keywords) bytes += quorvane::text::normaliseKeyword(k.text).size();
     normaliseOnly.push_back(secondsSince(start));
     start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
     words = 0;
     for (const Keyword& k : keywords) words += segmenter.segment(quorvane::text::normaliseKeyword(k.text)).size();
+    segmentingCpu.push_back(static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
     segmenting.push_back(secondsSince(start));
     if (bytes == 0) return 1;
   }
-  const double perSecond = static_cast<double>(kSegmented) / median(segmenting);
-  std::printf("segmentation: %.0f keywords/s over %llu keywords (%.2f words each); normalising alone %.0f keywords/s, "
-              "segmenting costs %.1fx normalising\n",
-              perSecond, static_cast<unsigned long long>(kSegmented),
-              static_cast<double>(words) / static_cast<double>(kSegmented),
-              static_cast<double>(kSegmented) / median(normaliseOnly), median(segmenting) / median(normaliseOnly));
+  const double count = static_cast<double>(kSegmented);
+  std::printf("segmentation: %.0f keywords/s (%.0f per CPU second) over %llu keywords (%.2f words each); "
+              "normalising alone %.0f keywords/s, segmenting costs %.1fx normalising\n",
+              count / median(segmenting), count / median(segmentingCpu), static_cast<unsigned long long>(kSegmented),
+              static_cast<double>(words) / count, count / median(normaliseOnly),
+              median(segmenting) / median(normaliseOnly));
   keywords.clear();
   keywords.shrink_to_fit();
 

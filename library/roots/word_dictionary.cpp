@@ -5,8 +5,20 @@
 #include <limits>
 
 #include "library/roots/built_in_words.h"
+#include "service/code_page_rules.h"
 
 namespace quorvane::roots {
+namespace {
+
+// The first character of a non-empty text, its bytes as one number.
+std::uint32_t firstCharacter(std::string_view text) {
+  const std::size_t length = code_page::utf8Sequence(text).length;
+  std::uint32_t key = 0;
+  for (std::size_t i = 0; i < length; ++i) key = (key << 8) | static_cast<unsigned char>(text[i]);
+  return key;
+}
+
+}  // namespace
 
 WordDictionary WordDictionary::builtIn() { return fromCompactData(builtInWordData()); }
 
@@ -49,7 +61,24 @@ WordDictionary WordDictionary::fromCompactData(std::string_view data) {
   // Half as likely as a word seen once.
   dictionary.m_unknownLogProbability = std::log(0.5) - logTotal;
   dictionary.m_bestLogProbability = counts.empty() ? 0 : best;
+  // Damaged data may be out of order; a binary search needs it sorted.
+  if (!std::is_sorted(dictionary.m_entries.begin(), dictionary.m_entries.end(),
+                      [&](const Entry& a, const Entry& b) { return dictionary.word(a) < dictionary.word(b); })) {
+    std::stable_sort(dictionary.m_entries.begin(), dictionary.m_entries.end(),
+                     [&](const Entry& a, const Entry& b) { return dictionary.word(a) < dictionary.word(b); });
+  }
+  dictionary.indexFirstCharacters();
   return dictionary;
+}
+
+void WordDictionary::indexFirstCharacters() {
+  m_byFirstCharacter.clear();
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    const std::string_view text = word(m_entries[i]);
+    if (text.empty()) continue;
+    auto& range = m_byFirstCharacter.try_emplace(firstCharacter(text), i, i).first->second;
+    range.second = i + 1;
+  }
 }
 
 void WordDictionary::addUserWords(const std::vector<std::string>& words) {
@@ -73,22 +102,28 @@ void WordDictionary::addUserWords(const std::vector<std::string>& words) {
   m_entries.insert(m_entries.end(), fresh.begin(), fresh.end());
   std::inplace_merge(m_entries.begin(), m_entries.begin() + middle, m_entries.end(),
                      [this](const Entry& a, const Entry& b) { return word(a) < word(b); });
+  indexFirstCharacters();
 }
 
 WordDictionary::Lookup WordDictionary::find(std::string_view text, std::size_t from) const {
-  const auto start = m_entries.begin() + static_cast<std::ptrdiff_t>(std::min(from, m_entries.size()));
-  const auto found = std::lower_bound(start, m_entries.end(), text,
-                                      [this](const Entry& entry, std::string_view t) { return word(entry) < t; });
   Lookup lookup;
+  if (text.empty()) return lookup;
+  const auto range = m_byFirstCharacter.find(firstCharacter(text));
+  if (range == m_byFirstCharacter.end()) return lookup;
+  // Every word that begins with text lies in its first character's range.
+  const auto end = m_entries.begin() + static_cast<std::ptrdiff_t>(range->second.second);
+  const auto start = m_entries.begin() + static_cast<std::ptrdiff_t>(std::clamp(from, range->second.first, range->second.second));
+  const auto found = std::lower_bound(start, end, text,
+                                      [this](const Entry& entry, std::string_view t) { return word(entry) < t; });
   lookup.position = static_cast<std::size_t>(found - m_entries.begin());
-  if (found == m_entries.end()) return lookup;
+  if (found == end) return lookup;
   const std::string_view candidate = word(*found);
   if (candidate == text) {
     lookup.isWord = true;
     lookup.isUserWord = found->user;
     lookup.logProbability = found->logProbability;
     const auto next = found + 1;
-    lookup.isPrefix = next != m_entries.end() && word(*next).starts_with(text);
+    lookup.isPrefix = next != end && word(*next).starts_with(text);
   } else {
     lookup.isPrefix = candidate.starts_with(text);
   }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quorvane::roots {
@@ -52,9 +54,13 @@ class WordDictionary {
     bool user;
   };
   [[nodiscard]] std::string_view word(const Entry& entry) const { return {m_bytes.data() + entry.offset, entry.length}; }
+  void indexFirstCharacters();
 
   std::string m_bytes;
   std::vector<Entry> m_entries;
+  // The entries that begin with each first character (its bytes as a
+  // number), so that a search looks at a few dozen words, not all of them.
+  std::unordered_map<std::uint32_t, std::pair<std::size_t, std::size_t>> m_byFirstCharacter;
   double m_unknownLogProbability = 0;
   double m_bestLogProbability = 0;
 };
