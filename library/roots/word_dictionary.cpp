@@ -26,7 +26,8 @@ WordDictionary WordDictionary::fromCompactData(std::string_view data) {
   WordDictionary dictionary;
   dictionary.m_bytes.reserve(data.size());
   std::vector<double> counts;
-  std::string_view previous;
+  std::string previous;
+  std::string current;
   double total = 0;
   std::size_t at = 0;
   while (at < data.size()) {
@@ -34,23 +35,22 @@ WordDictionary WordDictionary::fromCompactData(std::string_view data) {
     const std::string_view line = data.substr(at, lineEnd - at);
     at = lineEnd + 1;
     const std::size_t tab = line.find('\t');
-    if (line.empty() || tab == std::string_view::npos) continue;
-    const auto shared = std::min<std::size_t>(static_cast<unsigned char>(line[0]) - std::size_t{'0'}, previous.size());
+    if (tab == std::string_view::npos || tab == 0) continue;
+    const auto sharedCode = static_cast<unsigned char>(line[0]);
+    const std::size_t shared = sharedCode < '0' ? 0 : std::min<std::size_t>(sharedCode - std::size_t{'0'}, previous.size());
     double count = 0;
     for (const char c : line.substr(tab + 1)) {
       if (c >= '0' && c <= '9') count = count * 10 + (c - '0');
     }
     if (count <= 0) continue;
+    current.assign(previous, 0, shared);
+    current.append(line.substr(1, tab - 1));
     const auto offset = static_cast<std::uint32_t>(dictionary.m_bytes.size());
-    // previous views m_bytes, whose capacity was reserved up front: appending
-    // never moves it.
-    dictionary.m_bytes.append(previous.substr(0, shared));
-    dictionary.m_bytes.append(line.substr(1, tab - 1));
-    const auto length = static_cast<std::uint32_t>(dictionary.m_bytes.size() - offset);
-    previous = std::string_view(dictionary.m_bytes).substr(offset, length);
-    dictionary.m_entries.push_back({offset, length, 0, false});
+    dictionary.m_bytes.append(current);
+    dictionary.m_entries.push_back({offset, static_cast<std::uint32_t>(current.size()), 0, false});
     counts.push_back(count);
     total += count;
+    std::swap(previous, current);
   }
   const double logTotal = std::log(std::max(total, 1.0));
   double best = -std::numeric_limits<double>::infinity();

@@ -135,8 +135,13 @@ TEST(WordDictionary, DecodesTheCompactFormAndAnswersPrefixes) {
   EXPECT_FALSE(dictionary.find("c").isPrefix);
   EXPECT_LT(dictionary.unknownLogProbability(), std::log(1.0 / 8.0));
 
-  // Damaged data gives fewer words, never a crash.
-  EXPECT_EQ(WordDictionary::fromCompactData("\xFF" "a\t1\nno tab\n0b\t0\n0c\tx\n").size(), 1u);
+  // Damaged data gives fewer or odd words, never a crash: a shared count past
+  // the word before, lines without a count or a word, words out of order.
+  const WordDictionary damaged =
+      WordDictionary::fromCompactData("0z\t1\n0a\t1\nno tab\n0b\t0\n0c\tx\n\t3\n9d\t1\n\x01q\t2\n");
+  EXPECT_EQ(damaged.size(), 4u);
+  for (const char* word : {"a", "ad", "q", "z"}) EXPECT_TRUE(damaged.find(word).isWord) << word;
+  EXPECT_TRUE(damaged.find("a").isPrefix);
   EXPECT_GT(WordDictionary::builtIn().size(), 300'000u);
 }
 
