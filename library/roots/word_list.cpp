@@ -1,0 +1,91 @@
+#include "library/roots/word_list.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "service/code_page.h"
+#include "service/code_page_rules.h"
+#include "text/keyword_key.h"
+
+namespace quorvane::roots {
+namespace {
+
+template <typename Step>
+bool wellFormed(std::string_view bytes, Step step) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const code_page::Sequence sequence = step(bytes.substr(at));
+    if (!sequence.wellFormed) return false;
+    at += sequence.length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> parseWordList(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  // A NUL byte means UTF-16 or a binary file, never a word list.
+  if (bytes.find('\0') != std::string_view::npos) throw WordListError("not UTF-8 or GBK text");
+  std::string converted;
+  if (wellFormed(bytes, code_page::utf8Sequence)) {
+    converted = bytes;
+  } else if (wellFormed(bytes, code_page::gbkSequence)) {
+    converted = gbkToUtf8(bytes);
+  } else {
+    throw WordListError("not UTF-8 or GBK text");
+  }
+  std::vector<std::string> words;
+  std::string_view rest = converted;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    std::string word = text::normaliseKeyword(line);
+    if (word.empty() || word.front() == '#') continue;
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::vector<std::string> readWordList(const std::filesystem::path& file) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(file, ignored)) {
+    throw WordListError("cannot read " + file.string() + ": it is a folder");
+  }
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    const int error = errno;
+    throw WordListError("cannot read " + file.string() + ": " +
+                        (error != 0 ? std::strerror(error) : "cannot open the file"));
+  }
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw WordListError("cannot read " + file.string() + ": read error");
+  try {
+    return parseWordList(bytes);
+  } catch (const WordListError& error) {
+    throw WordListError("cannot read " + file.string() + ": " + error.what());
+  }
+}
+
+StopRoots StopRoots::defaults() { return fromWords(parseWordList(defaultStopRootsText())); }
+
+StopRoots StopRoots::fromWords(std::vector<std::string> words) {
+  StopRoots stopRoots;
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  stopRoots.m_words = std::move(words);
+  return stopRoots;
+}
+
+bool StopRoots::contains(std::string_view root) const {
+  return std::binary_search(m_words.begin(), m_words.end(), root,
+                            [](std::string_view a, std::string_view b) { return a < b; });
+}
+
+}  // namespace quorvane::roots
