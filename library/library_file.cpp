@@ -1,0 +1,194 @@
+#include "library/library_file.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+namespace quorvane::library {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file format, version 1. Times are Unix seconds; a keyword's `key` is
+// normaliseKeyword(shown), its `shown` the bytes first seen. A refetch
+// replaces the keyword's answer rows; keyword and volume rows are never
+// deleted, and a volume row is never overwritten.
+constexpr const char* kSchemaVersion1 = R"sql(
+CREATE TABLE keyword (
+  id         INTEGER PRIMARY KEY,
+  key        TEXT NOT NULL UNIQUE,
+  shown      TEXT NOT NULL,
+  first_seen INTEGER NOT NULL,
+  last_seen  INTEGER NOT NULL,
+  fetched_at INTEGER
+);
+CREATE TABLE answer (
+  parent   INTEGER NOT NULL REFERENCES keyword(id),
+  position INTEGER NOT NULL,
+  child    INTEGER NOT NULL REFERENCES keyword(id),
+  PRIMARY KEY (parent, position)
+) WITHOUT ROWID;
+CREATE INDEX answer_by_child ON answer(child);
+CREATE TABLE volume (
+  keyword INTEGER NOT NULL REFERENCES keyword(id),
+  day     TEXT NOT NULL,
+  today   INTEGER NOT NULL,
+  total   INTEGER NOT NULL,
+  PRIMARY KEY (keyword, day)
+) WITHOUT ROWID;
+PRAGMA application_id = 1364350513;
+)sql";
+
+// kMigrations[n] takes a library of format n to format n + 1; format 0 is
+// the empty file. A later format adds its step here and raises
+// kLibraryFormat; each step runs in the transaction that sets user_version.
+constexpr std::array<const char*, kLibraryFormat> kMigrations = {kSchemaVersion1};
+static_assert(kApplicationId == 1364350513);
+
+std::string displayName(const fs::path& file) {
+  const std::u8string name = file.u8string();
+  return {reinterpret_cast<const char*>(name.data()), name.size()};
+}
+
+enum class FileKind { Missing, Empty, NotSqlite, Sqlite, Unreadable };
+
+struct Header {
+  FileKind kind = FileKind::Missing;
+  std::int32_t applicationId = 0;
+  std::int32_t format = 0;
+  std::string error;  // for Unreadable
+};
+
+std::int32_t bigEndian32(const char* bytes) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+  return static_cast<std::int32_t>(value);
+}
+
+// Reads the file's first 100 bytes, SQLite's header, with plain file calls:
+// whatever it finds, nothing has been written yet.
+Header readHeader(const fs::path& file) {
+  Header header;
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
+  if (!fs::exists(status)) return header;
+  if (fs::is_directory(status)) {
+    header.kind = FileKind::Unreadable;
+    header.error = "it is a folder";
+    return header;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    header.kind = FileKind::Unreadable;
+    header.error = "it cannot be read";
+    return header;
+  }
+  std::array<char, 100> bytes{};
+  in.read(bytes.data(), bytes.size());
+  const auto got = static_cast<std::size_t>(in.gcount());
+  constexpr std::string_view kMagic("SQLite format 3\0", 16);
+  if (got == 0) {
+    header.kind = FileKind::Empty;
+  } else if (got < bytes.size() || std::string_view(bytes.data(), kMagic.size()) != kMagic) {
+    header.kind = FileKind::NotSqlite;
+  } else {
+    header.kind = FileKind::Sqlite;
+    header.format = bigEndian32(bytes.data() + 60);
+    header.applicationId = bigEndian32(bytes.data() + 68);
+  }
+  return header;
+}
+
+std::string newerFormat(std::int64_t format) {
+  return "a keyword library of a newer format (" + std::to_string(format) + ") than this program reads (" +
+         std::to_string(kLibraryFormat) + "); use a newer Quorvane";
+}
+
+constexpr const char* kForeign = "a SQLite database of another program, not a keyword library";
+
+// Refuses what the header alone shows is not ours.
+void checkHeader(const Header& header, OpenMode mode, std::string_view operation, const std::string& name) {
+  switch (header.kind) {
+    case FileKind::Missing:
+      if (mode != OpenMode::CreateIfMissing) throw LibraryError(operation, name, "no such file");
+      return;
+    case FileKind::Empty:
+      if (mode != OpenMode::CreateIfMissing) throw LibraryError(operation, name, "the file is empty, not a keyword library");
+      return;
+    case FileKind::Unreadable:
+      throw LibraryError(operation, name, header.error);
+    case FileKind::NotSqlite:
+      throw LibraryError(operation, name, "not a SQLite database, so not a keyword library");
+    case FileKind::Sqlite:
+      if (header.applicationId != kApplicationId) throw LibraryError(operation, name, kForeign);
+      if (header.format > kLibraryFormat) throw LibraryError(operation, name, newerFormat(header.format));
+      return;
+  }
+}
+
+// A connection that must leave the file as it found it: closing it would
+// otherwise copy a write-ahead log of another program into the file.
+[[noreturn]] void refuse(Database& database, std::string_view reason) {
+  sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  database.fail(reason);
+}
+
+// Checks what SQLite itself reads (the header on disk may be older than the
+// write-ahead log) and brings an older or a new empty file to our format.
+void checkAndMigrate(Database& database, bool mayCreate, bool writable) {
+  const std::int64_t applicationId = database.queryInteger("PRAGMA application_id");
+  const std::int64_t format = database.queryInteger("PRAGMA user_version");
+  const bool blank = applicationId == 0 && format == 0 && database.queryInteger("SELECT count(*) FROM sqlite_schema") == 0;
+  if (blank && !mayCreate) refuse(database, "the file is empty, not a keyword library");
+  if (!blank && applicationId != kApplicationId) refuse(database, kForeign);
+  if (format > kLibraryFormat) refuse(database, newerFormat(format));
+  if (format == kLibraryFormat) return;
+  if (!writable) refuse(database, "a keyword library of an older format (" + std::to_string(format) +
+                                      "); open it once with quorvane-batch or quorvane-library import to update it");
+  for (std::int64_t step = format; step < kLibraryFormat; ++step) {
+    database.execute(kMigrations[static_cast<std::size_t>(step)]);
+    database.execute(("PRAGMA user_version = " + std::to_string(step + 1)).c_str());
+  }
+}
+
+}  // namespace
+
+Database openLibrary(const fs::path& file, OpenMode mode, std::string_view operation) {
+  const std::string name = displayName(file);
+  const Header header = readHeader(file);
+  checkHeader(header, mode, operation, name);
+
+  const bool writable = mode != OpenMode::ReadOnly;
+  int flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+  if (mode == OpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
+  sqlite3* handle = nullptr;
+  const int opened = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
+  Database database(handle, name, std::string(operation));
+  if (opened != SQLITE_OK) database.fail();
+  sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+
+  const bool mayCreate = header.kind == FileKind::Missing || header.kind == FileKind::Empty;
+  if (writable) {
+    // A new file gets its schema before it turns to WAL, in the main file
+    // itself: the header then says whose file it is from the first commit.
+    // Two programs creating the same file meet at this lock; the second finds
+    // the schema made.
+    Transaction transaction(database);
+    checkAndMigrate(database, mayCreate, true);
+    transaction.commit();
+    database.execute("PRAGMA journal_mode = WAL");
+    // In WAL mode a commit is safe against a killed program without a sync
+    // per commit; a power cut may lose the last commits, never the file.
+    database.execute("PRAGMA synchronous = NORMAL");
+  } else {
+    checkAndMigrate(database, false, false);
+  }
+  database.execute("PRAGMA foreign_keys = ON");
+  return database;
+}
+
+}  // namespace quorvane::library
