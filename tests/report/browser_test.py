@@ -327,6 +327,75 @@ def check_empty_library(browser, tool, workdir, fail):
     fail.equal("empty library: table", browser.evaluate(ROWS), [["Nothing to show."]])
 
 
+# The library's file format, as the library writes it.
+SCHEMA = """
+PRAGMA application_id = 1364350513;
+PRAGMA user_version = 1;
+CREATE TABLE keyword (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, shown TEXT NOT NULL,
+  first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, fetched_at INTEGER);
+CREATE TABLE answer (parent INTEGER NOT NULL REFERENCES keyword(id), position INTEGER NOT NULL,
+  child INTEGER NOT NULL REFERENCES keyword(id), PRIMARY KEY (parent, position)) WITHOUT ROWID;
+CREATE INDEX answer_by_child ON answer(child);
+CREATE TABLE volume (keyword INTEGER NOT NULL REFERENCES keyword(id), day TEXT NOT NULL,
+  today INTEGER NOT NULL, total INTEGER NOT NULL, PRIMARY KEY (keyword, day)) WITHOUT ROWID;
+"""
+
+
+def check_library(browser, tool, workdir, fail):
+    """A page made from a library file shows the library's own figures,
+    worked out here with SQL of our own."""
+    import sqlite3
+    path = workdir / "kw.db"
+    if path.exists():
+        path.unlink()
+    db = sqlite3.connect(str(path))
+    db.executescript(SCHEMA)
+    nov1 = 1793491200
+    rows = [(1, "手机壳", nov1, nov1), (2, "华为手机壳", nov1 + 90000, nov1 + 90000),
+            (3, "<script>window.__pwned=4</script>价格", nov1 + 180000, None),
+            (4, b"gbk \xca\xd6\xbb\xfa", nov1 + 180000, None), (5, "手机壳 哪个好", nov1 + 100, nov1 + 200)]
+    for id_, shown, first, fetched in rows:
+        db.execute("INSERT INTO keyword VALUES (?, CAST(? AS TEXT), CAST(? AS TEXT), ?, ?, ?)",
+                   (id_, "k%d" % id_, shown, first, first, fetched))
+    db.executemany("INSERT INTO answer VALUES (?, ?, ?)", [(1, 0, 2), (1, 1, 5), (2, 0, 3), (5, 0, 3), (5, 1, 4)])
+    db.executemany("INSERT INTO volume VALUES (?, ?, ?, ?)", [
+        (1, "2026-11-01", 50, 5000), (1, "2026-11-02", 60, 5100), (1, "2026-11-04", 40, 5300),
+        (2, "2026-11-02", 9, 900), (3, "2026-11-04", 1, 10), (3, "2026-11-03", 2, 8)])
+    db.commit()
+    q = lambda sql: db.execute(sql).fetchone()  # noqa: E731
+    keywords, expanded = q("SELECT COUNT(*), COUNT(fetched_at) FROM keyword")
+    with_volume, first_day, last_day, day_count = q("SELECT COUNT(DISTINCT keyword), MIN(day), MAX(day), COUNT(DISTINCT day) FROM volume")
+    volume = q("SELECT SUM(total) FROM volume AS v WHERE day = (SELECT MAX(day) FROM volume WHERE keyword = v.keyword)")[0]
+    expected_rows = []
+    for id_, shown, first in db.execute("SELECT id, CAST(shown AS BLOB), first_seen FROM keyword ORDER BY id"):
+        parent = db.execute("SELECT p.shown FROM answer a JOIN keyword p ON p.id = a.parent WHERE a.child = ?"
+                            " ORDER BY p.first_seen, p.id LIMIT 1", (id_,)).fetchone()
+        latest = db.execute("SELECT today, total FROM volume WHERE keyword = ? ORDER BY day DESC LIMIT 1",
+                            (id_,)).fetchone() or (None, None)
+        expected_rows.append([bytes(shown).decode("utf-8", errors="replace"), parent[0] if parent else DASH,
+                              fmt(latest[0]), fmt(latest[1]), time.strftime("%Y-%m-%d", time.gmtime(first))])
+    db.close()
+
+    page = workdir / "library.html"
+    subprocess.run([tool, "--library", str(path), str(page)], check=True, timeout=60,
+                   env=dict(os.environ, TZ="UTC0"))
+    browser.navigate(page.as_uri())
+    browser.drain(0.3)
+    fail.equal("library: error", browser.evaluate("document.documentElement.getAttribute('data-report-error')"), None)
+    cards = browser.evaluate("Object.fromEntries(Array.from(document.querySelectorAll('#summary [data-field]'))"
+                             ".map(function (e) { return [e.getAttribute('data-field'), e.textContent]; }))")
+    fail.equal("library: cards", [cards["keywords"], cards["keywords-note"].split(" ")[0], cards["with-volume"],
+                                  cards["days"], cards["days-note"], cards["volume"]],
+               [fmt(keywords), fmt(expanded), fmt(with_volume), fmt(day_count),
+                first_day + " \u2013 " + last_day, fmt(volume)])
+    click(browser, "#keywords-table th[data-col=first-seen] button")
+    click(browser, "#keywords-table th[data-col=first-seen] button")
+    shown = [r[:5] for r in browser.evaluate(ROWS)]
+    fail.equal("library: keywords", sorted(shown), sorted(expected_rows))
+    fail.equal("library: nothing ran", browser.evaluate("window.__pwned === undefined"), True)
+    fail.equal("library: title", browser.evaluate("document.getElementById('subtitle').textContent"), "kw.db")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -353,6 +422,7 @@ def main():
         browser.open_page()
         check_page(browser, page.as_uri(), keywords, roots, groups, summary, fail)
         check_empty_library(browser, tool, workdir, fail)
+        check_library(browser, tool, workdir, fail)
     for item in fail.items:
         print("FAILED: " + item)
     print("browser_test: %s" % ("failed" if fail.items else "passed"))

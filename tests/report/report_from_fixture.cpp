@@ -2,6 +2,7 @@
 // their data in one place (the Python driver) and check the page against it.
 //
 //   report_from_fixture FIXTURE OUT.html
+//   report_from_fixture --library LIBRARY.db OUT.html   (gathered from a library)
 //
 // The fixture has one record per line, fields separated by a tab, every byte
 // outside '!'..'~' (and '%' itself) written as %XX so that any bytes survive:
@@ -11,6 +12,7 @@
 //   K shown parent today total firstSeen [day today total]...   ('-': no figure)
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -19,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/library_file.h"
+#include "library/report/report_gather.h"
 #include "library/report/report_html.h"
 
 namespace {
@@ -97,21 +101,35 @@ ReportData readFixture(std::istream& in) {
   return data;
 }
 
+ReportData gatherFrom(const std::filesystem::path& file) {
+  auto database = quorvane::library::openLibrary(file, quorvane::library::OpenMode::ReadOnly, "report");
+  ReportData data = quorvane::library::gatherReport(database);
+  data.title = file.filename().string();
+  return data;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: report_from_fixture FIXTURE OUT.html\n";
+  const bool fromLibrary = argc == 4 && std::string_view(argv[1]) == "--library";
+  if (argc != 3 && !fromLibrary) {
+    std::cerr << "usage: report_from_fixture FIXTURE OUT.html | --library LIBRARY.db OUT.html\n";
     return 2;
   }
+  const char* output = argv[argc - 1];
   try {
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
-    const ReportData data = readFixture(in);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    ReportData data;
+    if (fromLibrary) {
+      data = gatherFrom(argv[2]);
+    } else {
+      std::ifstream in(argv[1], std::ios::binary);
+      if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
+      data = readFixture(in);
+    }
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
     quorvane::library::writeReport(data, out);
     out.close();
-    if (!out) throw std::runtime_error(std::string("cannot write ") + argv[2]);
+    if (!out) throw std::runtime_error(std::string("cannot write ") + output);
   } catch (const std::exception& error) {
     std::cerr << "report_from_fixture: " << error.what() << '\n';
     return 1;
