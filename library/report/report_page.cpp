@@ -32,11 +32,17 @@ main.wrap { padding-top: 20px; padding-bottom: 36px; }
 .card .value { font-size: 27px; font-weight: 600; margin-top: 2px; font-variant-numeric: tabular-nums; }
 .card .note { color: var(--muted); font-size: 12.5px; }
 section.panel { background: #fff; border: 1px solid var(--line); border-radius: 8px; padding: 16px 18px 18px; margin-bottom: 20px; }
+.columns { display: grid; grid-template-columns: minmax(0, 1fr) minmax(0, 1fr); gap: 20px; align-items: start; margin-bottom: 20px; }
+.columns section.panel { margin-bottom: 0; }
+@media (max-width: 980px) { .columns { grid-template-columns: minmax(0, 1fr); } }
+.legend { display: flex; gap: 16px; font-size: 12px; color: var(--muted); margin: -4px 0 8px; }
+.legend i { display: inline-block; width: 10px; height: 10px; border-radius: 2px; margin-right: 6px; vertical-align: -1px; }
 section.panel h2 { font-size: 16px; margin: 0 0 2px; font-weight: 600; }
 .hint { color: var(--muted); font-size: 12.5px; margin: 0 0 12px; }
 svg text { font-family: inherit; }
 .chart-label { fill: var(--ink); font-size: 13px; }
 .chart-value, .axis { fill: var(--muted); font-size: 12px; font-variant-numeric: tabular-nums; }
+.chart-small { font-size: 10.5px; }
 .chart-head { fill: var(--muted); font-size: 12px; font-weight: 600; letter-spacing: .4px; }
 .bar-kw { fill: var(--kw); }
 .bar-vol { fill: var(--vol); }
@@ -57,6 +63,7 @@ table.grid th, table.grid td { padding: 6px 10px; border-bottom: 1px solid var(-
 table.grid th { font-size: 12px; color: var(--muted); font-weight: 600; text-transform: uppercase; letter-spacing: .4px; background: #f9fafb; }
 table.grid th button { font: inherit; color: inherit; text-transform: inherit; letter-spacing: inherit; background: none; border: 0; padding: 0; cursor: pointer; }
 table.grid th .arrow { display: inline-block; width: 1.1em; color: var(--accent); }
+table.grid th .arrow:empty { display: none; }
 table.grid .num { text-align: right; font-variant-numeric: tabular-nums; }
 table.grid tbody tr:nth-child(even) { background: #fafbfc; }
 table.grid tbody tr.clickable { cursor: pointer; }
@@ -66,6 +73,7 @@ td.none { color: #9ca3af; }
 .share { display: flex; align-items: center; justify-content: flex-end; gap: 8px; }
 .share .bar { height: 8px; border-radius: 4px; background: var(--kw); opacity: .7; }
 .pager { display: flex; align-items: center; gap: 6px; margin-top: 10px; justify-content: flex-end; }
+.pager[hidden] { display: none; }
 .pager button { font: inherit; font-size: 13px; padding: 3px 10px; border: 1px solid #cbd5e1; background: #fff; border-radius: 6px; cursor: pointer; }
 .pager button:disabled { color: #cbd5e1; cursor: default; }
 .pager .page { color: var(--muted); font-size: 13px; padding: 0 6px; font-variant-numeric: tabular-nums; }
@@ -90,8 +98,10 @@ footer { color: var(--muted); font-size: 12px; text-align: center; padding-botto
 <main class="wrap" id="app">
 <noscript><p class="error">This report draws its figures, charts and tables with JavaScript: allow scripts for this file to see them.</p></noscript>
 <div class="cards" id="summary"></div>
+<div class="columns">
 <section class="panel"><h2>Top roots</h2><p class="hint" id="roots-hint"></p><div id="roots"></div></section>
-<section class="panel"><h2>Groups</h2><p class="hint">Every keyword is in exactly one group, named by the root it was grouped by. Click a heading to sort.</p><div id="groups"></div></section>
+<section class="panel"><h2>Groups</h2><p class="hint">Every keyword is in exactly one group, named by the root it was grouped by.</p><div id="groups"></div></section>
+</div>
 <section class="panel"><h2>Keywords</h2><p class="hint">Click a heading to sort, type to filter; click a row for its figures and the history of its volume.</p><div id="keywords"></div></section>
 </main>
 <aside class="detail" id="detail" hidden></aside>
@@ -109,7 +119,7 @@ var compact = new Intl.NumberFormat('en-US', { notation: 'compact', maximumFract
 var collator = new Intl.Collator('zh-CN', { numeric: true });
 var KEYWORDS_PER_PAGE = 100;
 var GROUPS_PER_PAGE = 15;
-var ROOTS_SHOWN = 25;
+var ROOTS_SHOWN = 20;
 
 function fmt(n) { return n === null || n === undefined ? DASH : numbers.format(n); }
 function percent(part, whole) { return whole > 0 ? (100 * part / whole).toFixed(1) + '%' : DASH; }
@@ -196,29 +206,36 @@ function renderRoots() {
     box.appendChild(el('p', 'empty', 'No roots to show.'));
     return;
   }
-  hint.textContent = (data.roots.length > roots.length ? 'The ' + roots.length + ' roots found in the most keywords' : 'The roots found in the most keywords') +
+  hint.textContent = (data.roots.length > roots.length ? 'The ' + roots.length + ' roots in the most keywords' : 'The roots in the most keywords') +
     ': how many keywords contain each, and their volume (latest totals, summed).';
+  var legend = el('div', 'legend');
+  [['bar-kw', 'keywords', 'var(--kw)'], ['bar-vol', 'volume', 'var(--vol)']].forEach(function (item) {
+    var span = el('span');
+    var swatch = el('i');
+    swatch.style.background = item[2];
+    span.appendChild(swatch);
+    span.appendChild(document.createTextNode(item[1]));
+    legend.appendChild(span);
+  });
+  box.appendChild(legend);
   var maxKeywords = 1, maxVolume = 1;
   roots.forEach(function (r) { maxKeywords = Math.max(maxKeywords, r[1]); maxVolume = Math.max(maxVolume, r[2]); });
-  var width = 1100, labelWidth = 150, column = (width - labelWidth - 28) / 2, barMax = column - 96;
-  var rowHeight = 26, top = 26;
-  var height = top + roots.length * rowHeight;
-  var x1 = labelWidth + 12, x2 = x1 + column + 16;
+  var width = 560, labelWidth = 108, x = labelWidth + 10, barMax = width - x - 78;
+  var rowHeight = 28;
+  var height = roots.length * rowHeight;
   var svg = svgEl('svg', { id: 'roots-chart', viewBox: '0 0 ' + width + ' ' + height, width: '100%', role: 'img',
                            'aria-label': 'Top roots: keywords and volume' });
-  svg.appendChild(svgEl('text', { x: x1, y: 13, 'class': 'chart-head' }, 'KEYWORDS'));
-  svg.appendChild(svgEl('text', { x: x2, y: 13, 'class': 'chart-head' }, 'VOLUME'));
   roots.forEach(function (r, i) {
-    var y = top + i * rowHeight;
+    var y = i * rowHeight + 3;
     var g = svgEl('g', { 'class': 'root-row', 'data-index': i });
     g.appendChild(svgEl('title', {}, r[0] + ': ' + fmt(r[1]) + ' keywords, volume ' + fmt(r[2])));
-    g.appendChild(svgEl('text', { x: labelWidth, y: y + 13, 'text-anchor': 'end', 'class': 'chart-label root-name' }, clip(r[0], 11)));
+    g.appendChild(svgEl('text', { x: labelWidth, y: y + 14, 'text-anchor': 'end', 'class': 'chart-label root-name' }, clip(r[0], 8)));
     var wk = r[1] > 0 ? Math.max(2, barMax * r[1] / maxKeywords) : 0;
     var wv = r[2] > 0 ? Math.max(2, barMax * r[2] / maxVolume) : 0;
-    g.appendChild(svgEl('rect', { x: x1, y: y, width: wk.toFixed(1), height: 18, rx: 3, 'class': 'bar-kw' }));
-    g.appendChild(svgEl('text', { x: (x1 + wk + 6).toFixed(1), y: y + 13, 'class': 'chart-value root-keywords' }, fmt(r[1])));
-    g.appendChild(svgEl('rect', { x: x2, y: y, width: wv.toFixed(1), height: 18, rx: 3, 'class': 'bar-vol' }));
-    g.appendChild(svgEl('text', { x: (x2 + wv + 6).toFixed(1), y: y + 13, 'class': 'chart-value root-volume' }, fmt(r[2])));
+    g.appendChild(svgEl('rect', { x: x, y: y, width: wk.toFixed(1), height: 11, rx: 2, 'class': 'bar-kw' }));
+    g.appendChild(svgEl('text', { x: (x + wk + 5).toFixed(1), y: y + 10, 'class': 'chart-value root-keywords' }, fmt(r[1])));
+    g.appendChild(svgEl('rect', { x: x, y: y + 13, width: wv.toFixed(1), height: 8, rx: 2, 'class': 'bar-vol' }));
+    g.appendChild(svgEl('text', { x: (x + wv + 5).toFixed(1), y: y + 21, 'class': 'chart-value chart-small root-volume' }, fmt(r[2])));
     svg.appendChild(g);
   });
   box.appendChild(svg);
@@ -264,6 +281,7 @@ function makeGrid(o) {
     colgroup.appendChild(col);
     var th = el('th', c.align === 'right' ? 'num' : '');
     th.setAttribute('data-col', c.name);
+    if (c.title) th.title = c.title;
     if (c.key) {
       var button = el('button');
       button.type = 'button';
@@ -324,10 +342,18 @@ function makeGrid(o) {
         return x === y ? a - b : (x < y ? -dir : dir);
       };
     }
-    return function (a, b) {
-      var r = collator.compare(c.key(a), c.key(b));
-      return r !== 0 ? r * dir : a - b;
-    };
+    var rank = textRanks(c);
+    return function (a, b) { return (rank[a] - rank[b]) * dir; };
+  }
+  // Collating 100,000 texts is the slow part of a sort: done once per column,
+  // later sorts compare the ranks it gave.
+  function textRanks(c) {
+    if (!c.ranks) {
+      var sorted = all.slice().sort(function (a, b) { return collator.compare(c.key(a), c.key(b)) || a - b; });
+      c.ranks = new Int32Array(o.count);
+      for (var k = 0; k < sorted.length; ++k) c.ranks[sorted[k]] = k;
+    }
+    return c.ranks;
   }
   function sortBy(index, dir) {
     state.col = index;
@@ -446,22 +472,22 @@ function renderGroups() {
       };
     })(),
     columns: [
-      { name: 'group', label: 'Group', width: '34%', type: 'text', key: function (i) { return groups[i][0]; },
+      { name: 'group', label: 'Group', width: '27%', type: 'text', key: function (i) { return groups[i][0]; },
         cell: function (i, td) { td.textContent = groups[i][0]; td.title = groups[i][0]; } },
-      { name: 'size', label: 'Keywords', width: '14%', align: 'right', type: 'num', key: function (i) { return groups[i][1]; },
+      { name: 'size', label: 'Keywords', width: '20%', align: 'right', type: 'num', key: function (i) { return groups[i][1]; },
         cell: function (i, td) { td.textContent = fmt(groups[i][1]); } },
-      { name: 'share', label: 'Keyword share', width: '22%', align: 'right', type: 'num', key: function (i) { return groups[i][1]; },
+      { name: 'share', label: 'Share', title: 'Share of the keywords', width: '21%', align: 'right', type: 'num', key: function (i) { return groups[i][1]; },
         cell: function (i, td) {
           var wrap = el('div', 'share');
           var bar = el('span', 'bar');
-          bar.style.width = Math.max(1, Math.round(90 * groups[i][1] / largest)) + 'px';
+          bar.style.width = Math.max(1, Math.round(48 * groups[i][1] / largest)) + 'px';
           wrap.appendChild(bar);
           wrap.appendChild(el('span', '', percent(groups[i][1], totalKeywords)));
           td.appendChild(wrap);
         } },
-      { name: 'volume', label: 'Volume', width: '15%', align: 'right', type: 'num', key: function (i) { return groups[i][2]; },
+      { name: 'volume', label: 'Volume', width: '18%', align: 'right', type: 'num', key: function (i) { return groups[i][2]; },
         cell: function (i, td) { td.textContent = fmt(groups[i][2]); } },
-      { name: 'volume-share', label: 'Volume share', width: '15%', align: 'right', type: 'num', key: function (i) { return groups[i][2]; },
+      { name: 'volume-share', label: 'Share', title: 'Share of the volume', width: '14%', align: 'right', type: 'num', key: function (i) { return groups[i][2]; },
         cell: function (i, td) { td.textContent = percent(groups[i][2], totalVolume); } }
     ]
   });
@@ -495,30 +521,37 @@ function placeDays(points, left, right) {
   });
 }
 
-function niceMax(v) {
-  if (v <= 0) return 1;
-  var step = Math.pow(10, Math.floor(Math.log10(v)));
-  var m = [1, 2, 2.5, 5, 10].find(function (f) { return f * step >= v; });
-  return m * step;
+// An axis range with round ends around the values: from zero when they are
+// all equal, otherwise close around them so that a change of a few per cent
+// shows; the labels say where the axis starts.
+function axisRange(values) {
+  var lo = Math.min.apply(null, values), hi = Math.max.apply(null, values);
+  if (hi === lo) { lo = 0; hi = hi > 0 ? hi : 1; }
+  var pad = (hi - lo) * 0.15;
+  var raw = (hi - lo + 2 * pad) / 2;
+  var step = Math.pow(10, Math.floor(Math.log10(raw)));
+  step *= [1, 2, 2.5, 5, 10].find(function (f) { return f * step >= raw; });
+  var low = Math.max(0, Math.floor((lo - pad) / step) * step);
+  return [low, Math.max(low + step, Math.ceil((hi + pad) / step) * step)];
 }
 
 function historyChart(points, field, label, lineClass, dotClass) {
-  var w = 430, h = 128, left = 50, right = 12, top = 12, bottom = 22;
-  var max = niceMax(Math.max.apply(null, points.map(function (p) { return p[field]; })));
+  var w = 430, h = 132, left = 50, right = 12, top = 22, bottom = 22;
+  var range = axisRange(points.map(function (p) { return p[field]; }));
+  var lo = range[0], hi = range[1];
   var xs = placeDays(points, left, w - right);
   var svg = svgEl('svg', { width: '100%', viewBox: '0 0 ' + w + ' ' + h, 'class': 'history-chart', 'data-series': field,
                            role: 'img', 'aria-label': label });
+  svg.appendChild(svgEl('text', { x: 0, y: 11, 'class': 'chart-head' }, label));
   [0, 0.5, 1].forEach(function (f) {
     var y = top + (h - top - bottom) * (1 - f);
     svg.appendChild(svgEl('line', { x1: left, x2: w - right, y1: y, y2: y, 'class': 'grid-line' }));
-    svg.appendChild(svgEl('text', { x: left - 6, y: y + 4, 'text-anchor': 'end', 'class': 'axis' }, compact.format(max * f)));
+    svg.appendChild(svgEl('text', { x: left - 6, y: y + 4, 'text-anchor': 'end', 'class': 'axis' }, compact.format(lo + (hi - lo) * f)));
   });
-  var first = points[0].day, lastDay = points[points.length - 1].day;
-  svg.appendChild(svgEl('text', { x: left, y: h - 6, 'class': 'axis' }, first));
-  svg.appendChild(svgEl('text', { x: w - right, y: h - 6, 'text-anchor': 'end', 'class': 'axis' }, lastDay));
-  svg.appendChild(svgEl('text', { x: left + 4, y: top + 2, 'class': 'chart-head', dy: '0.6em' }, label));
+  svg.appendChild(svgEl('text', { x: left, y: h - 5, 'class': 'axis' }, points[0].day));
+  svg.appendChild(svgEl('text', { x: w - right, y: h - 5, 'text-anchor': 'end', 'class': 'axis' }, points[points.length - 1].day));
   var coords = points.map(function (p, k) {
-    return [xs[k], top + (h - top - bottom) * (1 - p[field] / max)];
+    return [xs[k], top + (h - top - bottom) * (1 - (p[field] - lo) / (hi - lo))];
   });
   svg.appendChild(svgEl('polyline', { points: coords.map(function (c) { return c[0].toFixed(1) + ',' + c[1].toFixed(1); }).join(' '),
                                       'class': lineClass }));

@@ -199,7 +199,7 @@ def check_page(browser, url, keywords, roots, groups, summary, fail):
         " g.querySelector('.root-volume').textContent, +g.querySelectorAll('rect')[0].getAttribute('width'),"
         " g.querySelector('title').textContent]; })")
     fail.equal("roots chart", [r[:3] for r in shown_roots],
-               [[clip(r[0], 11), fmt(r[1]), fmt(r[2])] for r in roots])
+               [[clip(r[0], 8), fmt(r[1]), fmt(r[2])] for r in roots])
     fail.equal("root tooltip", shown_roots[3][4], "<b>root</b>: 1 keywords, volume 5")
     widest = max(r[3] for r in shown_roots)
     fail.true("bar of the largest root", shown_roots[1][3] == widest, str(shown_roots))
