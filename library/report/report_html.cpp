@@ -1,13 +1,20 @@
 #include "library/report/report_html.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "library/report/report_json.h"
 #include "library/report/report_page.h"
+#include "library/sqlite.h"
 
 // The data goes in as one JSON document inside
 // <script type="application/json">, which the page's code parses once.
@@ -182,6 +189,29 @@ void writeReport(const ReportData& data, std::ostream& out) {
   out.write(json.data(), static_cast<std::streamsize>(json.size()));
   out << kReportPageTail;
   out.flush();
+}
+
+void writeReportFile(const ReportData& data, const std::filesystem::path& file) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temporary = file;
+  temporary += ".new-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+               std::to_string(counter++);
+  const auto fail = [&](const std::string& reason) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    const std::u8string name = file.u8string();
+    throw LibraryError("write", std::string(reinterpret_cast<const char*>(name.data()), name.size()), reason);
+  };
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) fail(std::strerror(errno));
+    writeReport(data, out);
+    out.close();
+    if (!out) fail(errno ? std::strerror(errno) : "the file could not be written whole");
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, file, error);
+  if (error) fail(error.message());
 }
 
 }  // namespace quorvane::library
