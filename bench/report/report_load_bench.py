@@ -3,6 +3,10 @@
 
     report_load_bench.py SYNTHETIC_REPORT [--keywords 10000,100000] [--runs 5]
     report_load_bench.py SYNTHETIC_REPORT --screenshot docs/report.png
+    report_load_bench.py SYNTHETIC_REPORT --library 100000
+
+--library N builds a library file of N keywords (with answers and two weeks
+of volumes) and times gathering the report from it, then the load as above.
 
 For each size: writes the report over a synthetic library (synthetic_report),
 then opens it in a fresh headless Chromium per run and reads the time from
@@ -85,12 +89,49 @@ def screenshot(chromium, synthetic_report, target):
     print("wrote " + target)
 
 
+def build_library(path, count):
+    """A library file in the library's own format: seeds and their answers,
+    volumes over two weeks for most keywords."""
+    import random
+    import sqlite3
+    from browser_test import SCHEMA
+    rng = random.Random(7)
+    db = sqlite3.connect(str(path))
+    db.executescript(SCHEMA)
+    start = 1793491200
+    brands = ["华为", "小米", "苹果", "荣耀", "OPPO", "vivo", "三星", "一加"]
+    products = ["手机壳", "钢化膜", "充电器", "蓝牙耳机", "数据线", "平板", "智能手表", "充电宝"]
+    modifiers = ["价格", "多少钱", "哪个好", "怎么样", "推荐", "官网", "评测", "正品", "防摔", "透明", "磁吸", "便宜"]
+    keywords, answers, volumes = [], [], []
+    seeds = len(brands) * len(products)
+    for i in range(count):
+        if i < seeds:
+            shown, parent = brands[i // len(products)] + products[i % len(products)], None
+        else:
+            parent = rng.randrange(seeds)
+            shown = keywords[parent][2] + "".join(rng.sample(modifiers, 2)) + str(i)
+            answers.append((parent + 1, i, i + 1))
+        first = start + rng.randrange(14) * 86400
+        keywords.append((i + 1, shown, shown, first, first, first if i < seeds else None))
+        if rng.random() < 0.9:
+            total = int(10 ** (1 + 4 * rng.random() ** 2))
+            for day in sorted(rng.sample(range(14), rng.choice([1, 2, 5, 14]))):
+                total += rng.randrange(100)
+                volumes.append((i + 1, "2026-11-%02d" % (day + 1), total // 60, total))
+    db.executemany("INSERT INTO keyword VALUES (?, ?, ?, ?, ?, ?)", keywords)
+    db.executemany("INSERT INTO answer VALUES (?, ?, ?)", answers)
+    db.executemany("INSERT INTO volume VALUES (?, ?, ?, ?)", volumes)
+    db.commit()
+    db.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("synthetic_report")
     parser.add_argument("--keywords", default="10000,100000")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--screenshot", metavar="PNG")
+    parser.add_argument("--library", type=int, metavar="N")
     args = parser.parse_args()
     chromium = os.environ.get("QUORVANE_CHROMIUM") or cdp.find_chromium()
     if not chromium:
@@ -102,9 +143,15 @@ def main():
     version = subprocess.run([chromium, "--version"], capture_output=True, text=True).stdout.strip()
     print("browser: %s, %d runs each, medians" % (version, args.runs))
     with tempfile.TemporaryDirectory(prefix="quorvane-report-bench-") as folder:
-        for count in [int(c) for c in args.keywords.split(",")]:
+        counts = [args.library] if args.library else [int(c) for c in args.keywords.split(",")]
+        for count in counts:
             page = pathlib.Path(folder) / ("report-%d.html" % count)
-            made = subprocess.run([args.synthetic_report, "--keywords", str(count), "--out", str(page)],
+            source = ["--keywords", str(count)]
+            if args.library:
+                library = pathlib.Path(folder) / ("library-%d.db" % count)
+                build_library(library, count)
+                source = ["--library", str(library)]
+            made = subprocess.run([args.synthetic_report] + source + ["--out", str(page)],
                                   capture_output=True, text=True, check=True, timeout=600)
             print("\n" + made.stdout.strip())
             runs = [measure(chromium, page) for _ in range(args.runs)]

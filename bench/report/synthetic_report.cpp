@@ -5,6 +5,10 @@
 // long writing took and how large the page is.
 //
 //   synthetic_report [--keywords N] [--out FILE]     (default 100000, report.html)
+//   synthetic_report --library LIBRARY.db [--out FILE]
+//
+// With --library the report is gathered from that library file instead, and
+// the gathering is timed too.
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +23,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "library/library_file.h"
+#include "library/report/report_gather.h"
 #include "library/report/report_html.h"
 
 namespace {
@@ -152,10 +158,13 @@ ReportData synthesise(std::size_t count) {
 int main(int argc, char** argv) {
   std::size_t count = 100000;
   std::filesystem::path out = "report.html";
+  std::filesystem::path library;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--keywords") {
       count = std::stoul(argv[i + 1]);
+    } else if (option == "--library") {
+      library = argv[i + 1];
     } else if (option == "--out") {
       out = argv[i + 1];
     } else {
@@ -163,7 +172,21 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const ReportData data = synthesise(count);
+  ReportData data;
+  if (library.empty()) {
+    data = synthesise(count);
+  } else {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      Database database = openLibrary(library, OpenMode::ReadOnly, "report");
+      data = gatherReport(database);
+    } catch (const LibraryError& error) {
+      std::cerr << "synthetic_report: " << error.what() << '\n';
+      return 1;
+    }
+    std::printf("gathered from %s in %.0f ms\n", library.string().c_str(),
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
   const auto start = std::chrono::steady_clock::now();
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
   writeReport(data, file);
