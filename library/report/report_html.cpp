@@ -203,6 +203,7 @@ void writeReportFile(const ReportData& data, const std::filesystem::path& file) 
     throw LibraryError("write", std::string(reinterpret_cast<const char*>(name.data()), name.size()), reason);
   };
   {
+    errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) fail(std::strerror(errno));
     writeReport(data, out);
