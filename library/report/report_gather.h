@@ -1,0 +1,17 @@
+#pragma once
+
+// Gathers what the report shows from a keyword library: the summary and
+// every keyword with its parent, its latest figures and its history. Roots
+// and groups are computed elsewhere from the same rows; the caller fills
+// them, the title and the time the report was made.
+
+#include "library/report/report_data.h"
+#include "library/sqlite.h"
+
+namespace quorvane::library {
+
+// Reads the library in one read transaction (a consistent picture while a
+// miner writes), two statements streamed side by side. Throws LibraryError.
+[[nodiscard]] ReportData gatherReport(Database& database);
+
+}  // namespace quorvane::library
