@@ -9,6 +9,12 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds{250};
 // Back to the line's start, and clear to its end.
 constexpr const char* kEraseLine = "\r\x1b[K";
 
+double secondsOf(std::chrono::steady_clock::duration duration) {
+  return std::chrono::duration<double>(duration).count();
+}
+
+}  // namespace
+
 std::string withThousands(std::uint64_t value) {
   const std::string digits = std::to_string(value);
   std::string grouped;
@@ -19,12 +25,6 @@ std::string withThousands(std::uint64_t value) {
   }
   return grouped;
 }
-
-double secondsOf(std::chrono::steady_clock::duration duration) {
-  return std::chrono::duration<double>(duration).count();
-}
-
-}  // namespace
 
 ProgressDisplay::ProgressDisplay(std::FILE* stream, bool live)
     : m_stream(stream), m_live(live), m_start(Clock::now()) {}
