@@ -121,7 +121,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     // The help of the subcommand named, if any.
     const CLI::App* shown = &app;
     for (const CLI::App* sub : app.get_subcommands()) shown = sub;
-    std::fputs(shown->help().c_str(), stdout);
+    std::string help = shown->help();
+    if (!help.ends_with('\n')) help += '\n';
+    std::fputs(help.c_str(), stdout);
     return {std::nullopt, 0};
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, error.what(), kProgram);

@@ -94,6 +94,14 @@ class ExportOutput {
 
   [[nodiscard]] const fs::path& partial() const { return m_partial; }
 
+  // The workbook writer opens the file itself when it finishes, and says
+  // little about why it could not: so the file is made here first, where
+  // the system's reason is at hand.
+  void checkWritable(const std::string& name) {
+    std::unique_ptr<std::FILE, FileCloser> file(batch::openFile(m_partial, "wb"));
+    if (!file) throw ExportError("cannot write " + name + ": " + std::strerror(errno));
+  }
+
   std::FILE* openForCsv(const std::string& name) {
     if (m_partial.empty()) {
       batch::useBinaryMode(stdout);
@@ -189,6 +197,7 @@ int runExport(const LibraryOptions& options) {
     }
     output = std::make_unique<ExportOutput>(target);
     if (endsWithXlsx(outputName)) {
+      output->checkWritable(outputName);
       const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
       writer = makeXlsxWriter(output->partial(), outputName, folder);
     }
