@@ -42,7 +42,67 @@ SELECT p.shown FROM answer AS a JOIN keyword AS p ON p.id = a.parent
 WHERE a.child = ?1 ORDER BY p.first_seen, p.id LIMIT 1
 )sql";
 
+// The same parents for every keyword at once, in keyword order: read beside
+// rows in that order, it costs one step per answer row instead of a search
+// and a sort per keyword.
+constexpr std::string_view kSelectParentsInOrder = R"sql(
+SELECT a.child, p.first_seen, p.id, p.shown FROM answer AS a JOIN keyword AS p ON p.id = a.parent
+ORDER BY a.child
+)sql";
+
 constexpr std::uint64_t kProgressEvery = 4096;
+
+// The parent of each keyword, asked in any order: one search per keyword.
+class ParentLookup {
+ public:
+  explicit ParentLookup(Database& database) : m_statement(database.prepare(kSelectParent)) {}
+
+  // Valid until the next call.
+  std::string_view parentOf(std::int64_t keyword) {
+    m_statement.reset();
+    m_statement.bind(1, keyword);
+    return m_statement.step() ? m_statement.columnText(0) : std::string_view{};
+  }
+
+ private:
+  Statement m_statement;
+};
+
+// The parent of each keyword, asked in increasing keyword order: a walk
+// through all answer rows in that order, beside the export's own.
+class ParentWalk {
+ public:
+  explicit ParentWalk(Database& database) : m_statement(database.prepare(kSelectParentsInOrder)) {
+    m_more = m_statement.step();
+  }
+
+  // Valid until the next call.
+  std::string_view parentOf(std::int64_t keyword) {
+    while (m_more && m_statement.columnInteger(0) < keyword) m_more = m_statement.step();
+    m_parent.clear();
+    bool found = false;
+    std::int64_t bestSeen = 0;
+    std::int64_t bestId = 0;
+    // Of the keyword's answer rows, the parent seen first (then the lower id).
+    while (m_more && m_statement.columnInteger(0) == keyword) {
+      const std::int64_t seen = m_statement.columnInteger(1);
+      const std::int64_t id = m_statement.columnInteger(2);
+      if (!found || seen < bestSeen || (seen == bestSeen && id < bestId)) {
+        found = true;
+        bestSeen = seen;
+        bestId = id;
+        m_parent = m_statement.columnText(3);
+      }
+      m_more = m_statement.step();
+    }
+    return m_parent;
+  }
+
+ private:
+  Statement m_statement;
+  bool m_more = false;
+  std::string m_parent;
+};
 
 // A read transaction over both statements, so that the parents come from the
 // same state of the library as the rows; ended (nothing to keep) when done.
@@ -78,20 +138,12 @@ std::size_t characterCount(std::string_view text) {
   return count;
 }
 
-std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& filter, ExportOrder order,
+namespace {
+
+template <typename Parents>
+std::optional<ExportCounts> streamRows(Statement& rows, Parents& parents, const ExportFilter& filter,
                                        ExportWriter& writer, const ExportProgress& progress) {
   const WordMatcher excluded(filter.excludedWords);
-  ReadTransaction transaction(database);
-  std::string sql(kSelectRows);
-  sql += orderClause(order);
-  Statement rows = database.prepare(sql);
-  Statement parents = database.prepare(kSelectParent);
-  if (filter.underKey) {
-    rows.bind(1, *filter.underKey);
-  }
-  if (filter.minTotal) rows.bind(2, *filter.minTotal);
-  if (filter.minToday) rows.bind(3, *filter.minToday);
-
   ExportCounts counts;
   ExportRow row;
   while (rows.step()) {
@@ -108,9 +160,7 @@ std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& f
     }
     if (!containsAll || excluded.foundIn(key)) continue;
 
-    parents.reset();
-    parents.bind(1, rows.columnInteger(0));
-    row.parent = parents.step() ? parents.columnText(0) : std::string_view{};
+    row.parent = parents.parentOf(rows.columnInteger(0));
     row.keyword = shown;
     row.firstSeen = rows.columnInteger(3);
     row.lastSeen = rows.columnInteger(4);
@@ -123,6 +173,25 @@ std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& f
   }
   if (progress) progress(counts);
   return counts;
+}
+
+}  // namespace
+
+std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& filter, ExportOrder order,
+                                       ExportWriter& writer, const ExportProgress& progress) {
+  ReadTransaction transaction(database);
+  std::string sql(kSelectRows);
+  sql += orderClause(order);
+  Statement rows = database.prepare(sql);
+  if (filter.underKey) rows.bind(1, *filter.underKey);
+  if (filter.minTotal) rows.bind(2, *filter.minTotal);
+  if (filter.minToday) rows.bind(3, *filter.minToday);
+  if (order == ExportOrder::Recorded) {
+    ParentWalk parents(database);
+    return streamRows(rows, parents, filter, writer, progress);
+  }
+  ParentLookup parents(database);
+  return streamRows(rows, parents, filter, writer, progress);
 }
 
 }  // namespace quorvane::library

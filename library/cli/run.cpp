@@ -223,8 +223,7 @@ int runExport(const LibraryOptions& options) {
   output->complete(outputName);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", status.elapsedSeconds());
-  say(plural(counts->written, "keyword", "keywords") + " of " + withThousands(counts->read) + " written to " +
-      outputName + ", " + seconds);
+  say(plural(counts->written, "keyword", "keywords") + " written to " + outputName + ", " + seconds);
   return kExitDone;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,16 @@ TEST_F(ExportRowsTest, RowsCarryTheFirstSeenParentAndTheLatestFigures) {
   EXPECT_EQ(rows[3].parent, "手机壳");
   EXPECT_FALSE(rows[3].hasVolume);
   EXPECT_EQ(rows[4].parent, "电脑包");
+}
+
+TEST_F(ExportRowsTest, EveryOrderGivesTheSameParents) {
+  // Keyword order finds each parent by a search, the recorded order by a walk
+  // beside the rows.
+  std::map<std::string, std::string> walked;
+  for (const Collected& row : exported({})) walked[row.keyword] = row.parent;
+  std::map<std::string, std::string> searched;
+  for (const Collected& row : exported({}, ExportOrder::Keyword)) searched[row.keyword] = row.parent;
+  EXPECT_EQ(walked, searched);
 }
 
 TEST_F(ExportRowsTest, Orders) {
