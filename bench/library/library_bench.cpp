@@ -184,9 +184,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000; ++i) out << randomWord(random, 2 + i % 2) << "\r\n";
   }
 
+  std::printf("(goals: export at least 200,000 keywords/s; peak memory at most 100 MiB and flat)\n");
   std::printf("%-10s %11s %10s %14s %14s %14s %8s %10s %10s\n", "keywords", "build kw/s", "B/keyword",
               "export kw/s", "export kw/CPUs", "plain kw/CPUs", "written", "CSV peak", "XLSX peak");
-  std::printf("(goals: export at least 200,000 keywords/s; peak memory at most 100 MiB and flat)\n");
   for (const long keywords : {100'000L, 1'000'000L}) {
     const fs::path file = folder / ("kw-" + std::to_string(keywords) + ".db");
     const double buildRate = buildLibrary(file, keywords);

@@ -216,7 +216,8 @@ int runExport(const LibraryOptions& options) {
   });
   status.clear();
   if (!counts) {
-    say("stopped: nothing written to " + outputName + (options.output ? "" : " after what it has"));
+    say(options.output ? "stopped: " + outputName + " is not written"
+                       : "stopped: the rows so far went to standard output");
     return kExitStopped;
   }
   writer->finish();

@@ -2,11 +2,13 @@
 
 // The status line of a long export or import, drawn as quorvane-batch draws
 // its own: on a terminal only, on standard error, rewritten in place at most
-// four times a second and removed before any other message.
+// four times a second and removed before any other message. Its text is
+// ASCII.
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace quorvane::library {
 
@@ -28,9 +30,12 @@ class StatusLine {
  private:
   using Clock = std::chrono::steady_clock;
 
+  void draw(std::string_view text);
+
   std::FILE* m_stream;
   bool m_live;
   bool m_shown = false;
+  std::size_t m_width = 0;
   Clock::time_point m_start;
   Clock::time_point m_lastDrawn{};
 };
