@@ -3,6 +3,8 @@
 #include <deque>
 #include <unordered_set>
 
+#include "text/keyword_key.h"
+
 namespace quorvane::batch {
 namespace {
 
@@ -51,7 +53,9 @@ class Walk {
   // Writes the row of a keyword not seen before. False when a stop came while
   // its volumes were being fetched; the keyword is then not written.
   bool add(std::string_view keyword, int depth, std::size_t parent) {
-    if (keyword.empty() || m_seen.contains(keyword)) return true;
+    // Keywords compare by their keys; a word of blanks alone is no keyword.
+    std::string key = text::normaliseKeyword(keyword);
+    if (key.empty() || m_seen.contains(key)) return true;
     Volumes volumes;
     bool volumesFailed = false;
     if (m_plan.volumes) {
@@ -64,9 +68,9 @@ class Walk {
         volumesFailed = true;
       }
     }
-    // A deque never moves its elements, so the views in m_seen stay valid.
+    // A deque never moves its elements, so the views of rows stay valid.
     const std::string& stored = m_keywords.emplace_back(keyword);
-    m_seen.insert(stored);
+    m_seen.insert(std::move(key));
     m_failed.push_back(false);
     if (volumesFailed) markFailed(m_keywords.size() - 1);
     m_onRow(KeywordRow{stored, depth, parent == kNoParent ? std::string_view{} : m_keywords[parent],
@@ -97,7 +101,7 @@ class Walk {
   const std::function<void(const CrawlStatus&)>& m_onStatus;
   std::deque<std::string> m_keywords;  // every row's keyword, in row order
   std::vector<bool> m_failed;          // per row
-  std::unordered_set<std::string_view> m_seen;
+  std::unordered_set<std::string> m_seen;  // the keys of the rows
   CrawlStatus m_status;
   CrawlResult m_result;
 };

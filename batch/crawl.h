@@ -5,9 +5,10 @@
 // The seeds come first (depth 0), then, depth by depth, the words of each
 // keyword of the previous depth in row order, each keyword's words in the order
 // its answer gives them. A keyword already written is neither written again
-// nor expanded again; empty words are skipped; keywords compare by their exact
-// bytes. The rows are a function of the plan and the answers alone, which is
-// what lets an interrupted run be replayed from its recorded answers.
+// nor expanded again; keywords compare by their keys (normaliseKeyword), the
+// first form met is the one written; words with an empty key are skipped.
+// The rows are a function of the plan and the answers alone, which is what
+// lets an interrupted run be replayed from its recorded answers.
 
 #include <cstdint>
 #include <functional>

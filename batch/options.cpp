@@ -91,11 +91,34 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                  "the keyword service (default: $QUORVANE_SERVICE_HOST, else the demo service at " +
                      std::string(kDefaultServiceHost) + ")")
       ->type_name("H[:P]");
+  std::string library;
+  app.add_option("--library", library,
+                 "mine into this keyword library (made when missing): every keyword reached is kept, and "
+                 "what it holds is not fetched again; without -o no CSV is written")
+      ->type_name("FILE");
+  app.add_option("--max-age", options.maxAgeDays,
+                 "with --library, fetch again a keyword's words recorded this many days ago or more "
+                 "(0: always fetch)")
+      ->type_name("DAYS")
+      ->capture_default_str()
+      ->check(range(0, 36'500));
+  app.add_option("--exclude", options.excludeWords,
+                 "a negative word: recommended words holding it (case, width and blanks aside) are dropped, "
+                 "neither written, expanded nor kept; repeatable; seeds are always kept")
+      ->type_name("WORD")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--exclude-file", options.excludeFiles,
+                 "negative words, one per line, read as --seeds files are; repeatable")
+      ->type_name("FILE")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_flag("-q,--quiet", options.quiet, "no progress display");
   app.add_option("--backoff-ms", options.backoffMs)->group("")->check(range(0, 3'600'000));
   app.footer(
       "Exit codes: 0 done, 1 bad input or unwritable output, 2 some keywords failed (listed on standard error),\n"
-      "130 stopped by Ctrl-C or SIGTERM. An interrupted run into a FILE goes on with --resume.");
+      "130 stopped by Ctrl-C or SIGTERM. An interrupted run into a FILE goes on with --resume; one with --library\n"
+      "goes on when the same command runs again.");
 
   try {
     app.parse(argc, argv);
@@ -111,6 +134,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   if (app.count("--output") > 0 && output != "-") options.output = output;
   if (app.count("--limit") > 0) options.limit = limit;
   if (app.count("--host") > 0) options.host = host;
+  if (app.count("--library") > 0) options.library = library;
   return {options, 0};
 }
 

@@ -21,6 +21,13 @@ struct BatchOptions {
   std::optional<std::uint64_t> limit;
   std::optional<std::string> host;
   bool quiet = false;
+  // The keyword library to mine into; with it, answers fetched less than
+  // maxAgeDays ago and volumes of today are taken from it.
+  std::optional<std::string> library;
+  int maxAgeDays = 30;
+  // Negative words: a recommended word holding one is dropped.
+  std::vector<std::string> excludeWords;
+  std::vector<std::string> excludeFiles;
   // The first wait before a retry; each later one doubles it. Not in --help:
   // tests shorten it so that their retries take milliseconds.
   int backoffMs = 1000;

@@ -1,6 +1,6 @@
 #include "batch/recorded_source.h"
 
-#include <string_view>
+#include <algorithm>
 
 #include "batch/platform.h"
 #include "commands/answers.h"
@@ -8,20 +8,41 @@
 
 namespace quorvane::batch {
 
-std::optional<std::vector<std::string>> RecordedSource::recommendedWords(const std::string& keyword) {
+std::vector<std::string> wordsOfAnswer(std::string_view answer) {
+  std::vector<std::string> words;
+  forEachRecommendedWord(
+      answer,
+      [&words](std::string_view word) {
+        if (!word.empty()) words.emplace_back(word);
+      },
+      Stepping::bytes);
+  return words;
+}
+
+Volumes volumesOfAnswer(std::string_view answer) {
+  return {textBetween(answer, kTodayLeft, kTodayRight, Stepping::bytes),
+          textBetween(answer, kTotalLeft, kTotalRight, Stepping::bytes)};
+}
+
+void pruneWords(std::vector<std::string>& words, const text::NegativeWords& negative) {
+  if (negative.empty()) return;
+  std::erase_if(words, [&negative](const std::string& word) { return negative.excludes(word); });
+}
+
+std::optional<std::vector<std::string>> RecordedSource::wholeAnswer(const std::string& keyword) {
   if (m_record != nullptr) {
     if (auto recorded = m_record->takeWords(keyword)) return recorded;
   }
   const auto answer = m_fetcher.fetch(kRecommendedWordsPath, keyword);
   if (!answer) return std::nullopt;
-  std::vector<std::string> words;
-  forEachRecommendedWord(
-      *answer,
-      [&words](std::string_view word) {
-        if (!word.empty()) words.emplace_back(word);
-      },
-      Stepping::bytes);
+  std::vector<std::string> words = wordsOfAnswer(*answer);
   if (m_record != nullptr) m_record->appendWords(keyword, words);
+  return words;
+}
+
+std::optional<std::vector<std::string>> RecordedSource::recommendedWords(const std::string& keyword) {
+  auto words = wholeAnswer(keyword);
+  if (words) pruneWords(*words, m_negative);
   return words;
 }
 
@@ -31,8 +52,7 @@ std::optional<Volumes> RecordedSource::volumes(const std::string& keyword) {
   }
   const auto answer = m_fetcher.fetch(kVolumeStatsPath, keyword);
   if (!answer) return std::nullopt;
-  Volumes volumes{textBetween(*answer, kTodayLeft, kTodayRight, Stepping::bytes),
-                  textBetween(*answer, kTotalLeft, kTotalRight, Stepping::bytes)};
+  Volumes volumes = volumesOfAnswer(*answer);
   if (m_record != nullptr) m_record->appendVolumes(keyword, volumes);
   return volumes;
 }

@@ -4,29 +4,44 @@
 // keyword service for the rest, each new answer recorded before the walk sees
 // it. The service's answers are UTF-8 and are cut with byte stepping at the
 // markers the window uses, so a character that GBK lacks stays in the word.
+// The record keeps whole answers; the negative words are applied as the walk
+// receives them, so a resumed run with other negative words still writes
+// what one run with them would.
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/crawl.h"
 #include "batch/fetch.h"
 #include "batch/resume_record.h"
+#include "text/keyword_key.h"
 
 namespace quorvane::batch {
+
+// The non-empty words of a recommended-word answer, in its order.
+[[nodiscard]] std::vector<std::string> wordsOfAnswer(std::string_view answer);
+[[nodiscard]] Volumes volumesOfAnswer(std::string_view answer);
+// Drops the words a negative word excludes.
+void pruneWords(std::vector<std::string>& words, const text::NegativeWords& negative);
 
 class RecordedSource final : public AnswerSource {
  public:
   // `record` may be null: a run to standard output keeps no record.
-  RecordedSource(KeywordFetcher& fetcher, ResumeRecord* record) : m_fetcher(fetcher), m_record(record) {}
+  RecordedSource(KeywordFetcher& fetcher, ResumeRecord* record, const text::NegativeWords& negative)
+      : m_fetcher(fetcher), m_record(record), m_negative(negative) {}
 
   [[nodiscard]] std::optional<std::vector<std::string>> recommendedWords(const std::string& keyword) override;
   [[nodiscard]] std::optional<Volumes> volumes(const std::string& keyword) override;
   [[nodiscard]] bool stopped() const override;
 
  private:
+  [[nodiscard]] std::optional<std::vector<std::string>> wholeAnswer(const std::string& keyword);
+
   KeywordFetcher& m_fetcher;
   ResumeRecord* m_record;
+  const text::NegativeWords& m_negative;
 };
 
 }  // namespace quorvane::batch

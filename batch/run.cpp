@@ -15,14 +15,19 @@
 #include "batch/crawl.h"
 #include "batch/csv.h"
 #include "batch/fetch.h"
+#include "batch/library_source.h"
 #include "batch/options.h"
 #include "batch/platform.h"
 #include "batch/progress.h"
 #include "batch/recorded_source.h"
 #include "batch/resume_record.h"
 #include "batch/seeds.h"
+#include "library/keyword_store.h"
+#include "library/library_file.h"
+#include "library/sqlite.h"
 #include "service/http_get.h"
 #include "service/keyword_service.h"
+#include "text/keyword_key.h"
 
 namespace quorvane::batch {
 namespace {
@@ -124,6 +129,49 @@ Seeds collectSeeds(const BatchOptions& options) {
   return collected;
 }
 
+// The negative words of --exclude and --exclude-file, or nothing after saying
+// why they cannot be read.
+std::optional<std::vector<std::string>> collectNegativeWords(const BatchOptions& options) {
+  std::vector<std::string> words;
+  for (const std::string& word : options.excludeWords) {
+    if (!isValidUtf8(word)) {
+      say("negative word \"" + printable(word) + "\" is not UTF-8 text");
+      return std::nullopt;
+    }
+    words.push_back(word);
+  }
+  for (const std::string& path : options.excludeFiles) {
+    SeedsReading reading = readSeedsFile(path);
+    if (!reading.error.empty()) {
+      say("cannot read negative words from " + (path == "-" ? std::string("standard input") : path) + ": " +
+          reading.error);
+      return std::nullopt;
+    }
+    words.insert(words.end(), std::make_move_iterator(reading.seeds.begin()),
+                 std::make_move_iterator(reading.seeds.end()));
+  }
+  return words;
+}
+
+// The first bytes of every CSV this program writes.
+void appendHeaderStart(std::string& out) {
+  out += kCsvByteOrderMark;
+  out += "keyword,depth,parent";
+}
+
+// True when the file holds nothing or begins as this program's CSV does:
+// a run into a library writes its CSV anew each time, but never over a file
+// it did not write.
+bool isReplaceableOutput(const fs::path& path) {
+  std::unique_ptr<std::FILE, CsvOutput::FileCloser> file(openFile(path, "rb"));
+  if (!file) return false;
+  std::string header;
+  appendHeaderStart(header);
+  std::string start(header.size(), '\0');
+  const std::size_t got = std::fread(start.data(), 1, start.size(), file.get());
+  return got == 0 || (got == start.size() && start == header);
+}
+
 // The service host in use, or nothing after saying why it is unusable.
 std::optional<std::string> chooseHost(const BatchOptions& options) {
   std::string host(kDefaultServiceHost);
@@ -188,8 +236,11 @@ class Run {
     m_plan.depth = m_options.depth;
     m_plan.volumes = m_options.volumes;
     m_plan.limit = m_options.limit;
+    const auto negativeWords = collectNegativeWords(m_options);
+    if (!negativeWords) return kExitBadInput;
+    m_negative = text::NegativeWords(*negativeWords);
 
-    if (m_options.resume && !m_options.output) {
+    if (m_options.resume && !m_options.output && !m_options.library) {
       say("--resume needs the --output FILE of the interrupted run");
       return kExitBadInput;
     }
@@ -197,18 +248,31 @@ class Run {
     // ends the process at once, which is right while nothing is written
     // (and a terminal's Ctrl-C then also ends the reading of seeds from it).
     installStopHandlers();
+    // With a library the CSV is optional, and the library is the run's
+    // record: the same command goes on where a stopped or killed run ended.
     std::optional<CsvOutput> output;
     try {
-      if (!openRecord()) return kExitBadInput;
-      output = openOutput();
-      if (!output) return kExitBadInput;
+      if (m_options.library) {
+        if (!openLibrary()) return kExitBadInput;
+      } else if (!openRecord()) {
+        return kExitBadInput;
+      }
+      if (!m_options.library || m_options.output) {
+        output = openOutput();
+        if (!output) return kExitBadInput;
+      }
     } catch (const RecordError& error) {
       say("resume record " + std::string(error.what()));
       return kExitBadInput;
     }
 
     try {
-      return walk(*output);
+      return walk(output ? &*output : nullptr);
+    } catch (const library::LibraryError& error) {
+      // What was committed stays; the same command goes on from there.
+      m_progress.clear();
+      say(error.what());
+      return kExitBadInput;
     } catch (const OutputError& error) {
       m_progress.clear();
       say(error.what());
@@ -267,6 +331,27 @@ class Run {
     return true;
   }
 
+  // Opens the library of --library; false after saying why it cannot be
+  // used. A CSV of an earlier run is replaced, any other file kept.
+  bool openLibrary() {
+    if (m_options.output) {
+      const fs::path output = pathFromUtf8(*m_options.output);
+      std::error_code error;
+      if (fs::exists(output, error) && !isReplaceableOutput(output)) {
+        say(*m_options.output + " exists and is not a CSV of quorvane-batch; it is never overwritten");
+        return false;
+      }
+    }
+    try {
+      m_library = library::openLibrary(pathFromUtf8(*m_options.library), library::OpenMode::CreateIfMissing, "write");
+      m_store.emplace(m_library);
+    } catch (const library::LibraryError& error) {
+      say(error.what());
+      return false;
+    }
+    return true;
+  }
+
   std::optional<CsvOutput> openOutput() {
     if (!m_options.output) {
       useBinaryMode(stdout);
@@ -286,14 +371,22 @@ class Run {
     return CsvOutput(stream, path, std::move(file));
   }
 
-  int walk(CsvOutput& output) {
-    std::string header;
-    appendHeader(header, m_plan.volumes);
-    output.write(header);
+  // `output` is null for a run into a library without a CSV.
+  int walk(CsvOutput* output) {
+    if (output != nullptr) {
+      std::string header;
+      appendHeader(header, m_plan.volumes);
+      output->write(header);
+    }
 
-    RecordedSource source(m_fetcher, m_record ? &*m_record : nullptr);
+    RecordedSource recorded(m_fetcher, m_record ? &*m_record : nullptr, m_negative);
+    std::optional<LibrarySource> fromLibrary;
+    if (m_store) fromLibrary.emplace(m_fetcher, *m_store, m_negative, m_options.maxAgeDays);
+    AnswerSource& source = fromLibrary ? static_cast<AnswerSource&>(*fromLibrary) : recorded;
     std::string row;
     const std::function<void(const KeywordRow&)> onRow = [&](const KeywordRow& keywordRow) {
+      if (fromLibrary) fromLibrary->recordKeyword(keywordRow.keyword);
+      if (output == nullptr) return;
       row.clear();
       const std::string depth = std::to_string(keywordRow.depth);
       if (keywordRow.volumes != nullptr) {
@@ -302,14 +395,15 @@ class Run {
       } else {
         appendCsvRow(row, {keywordRow.keyword, depth, keywordRow.parent});
       }
-      output.write(row);
+      output->write(row);
     };
     const std::function<void(const CrawlStatus&)> onStatus = [&](const CrawlStatus& status) {
       m_progress.show(status, m_fetcher.requestsSent());
     };
     const CrawlResult result = crawl(m_plan, source, onRow, onStatus);
 
-    output.sync();
+    if (m_store) m_store->commit();
+    if (output != nullptr) output->sync();
     if (m_record) m_record->sync();
     m_progress.clear();
     const std::string summary =
@@ -317,7 +411,9 @@ class Run {
 
     if (result.stopped) {
       say("stopped: " + summary);
-      if (m_record) {
+      if (m_store) {
+        say("what it found is in " + *m_options.library + "; to go on, run the same command again");
+      } else if (m_record) {
         say("to go on, run: " + resumeCommand(m_argc, m_argv));
       } else {
         say("the output went to standard output, which cannot be resumed; write to a file with --output for that");
@@ -325,15 +421,19 @@ class Run {
       return kExitStopped;
     }
     if (!result.failed.empty()) {
-      output.close();
+      if (output != nullptr) output->close();
       say(summary);
       say(std::to_string(result.failed.size()) + (result.failed.size() == 1 ? " keyword" : " keywords") +
           " failed after " + std::to_string(m_options.retries) + " retries:");
       for (const std::string& keyword : result.failed) std::fprintf(stderr, "  %s\n", printable(keyword).c_str());
-      if (m_record) say("to try them again, run: " + resumeCommand(m_argc, m_argv));
+      if (m_store) {
+        say("to try them again, run the same command again");
+      } else if (m_record) {
+        say("to try them again, run: " + resumeCommand(m_argc, m_argv));
+      }
       return kExitSomeFailed;
     }
-    output.close();
+    if (output != nullptr) output->close();
     // Only once the whole output is on disk: until then the record is what a
     // resumed run would rebuild it from.
     if (m_record) m_record->remove();
@@ -349,6 +449,9 @@ class Run {
   KeywordFetcher m_fetcher;
   std::optional<ResumeRecord> m_record;
   bool m_createdRecord = false;
+  text::NegativeWords m_negative;
+  library::Database m_library;
+  std::optional<library::KeywordStore> m_store;  // with --library; rolls back what is not committed
 };
 
 }  // namespace
@@ -358,6 +461,11 @@ int runBatch(int argc, char** argv) {
   // A closed pipe on standard output then shows as a write error with its
   // reason, not as a silent death.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  // The same for a file-size limit (ulimit -f): the write fails with its
+  // reason, which names the file, and what was committed stays.
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
   const ParsedCommandLine parsed = parseCommandLine(argc, argv);
   if (!parsed.options) return parsed.exitCode;

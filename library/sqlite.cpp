@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <utility>
 
 namespace quorvane::library {
@@ -15,6 +16,22 @@ std::string messageOf(std::string_view operation, std::string_view file, std::st
   message += ": ";
   message += reason;
   return message;
+}
+
+// SQLite's message for the last failure, with the system's reason when a
+// system call failed: "disk I/O error" alone does not say that a file-size
+// limit or a read-only folder was the cause.
+std::string describeError(sqlite3* handle) {
+  if (handle == nullptr) return "out of memory";
+  std::string reason = sqlite3_errmsg(handle);
+  const int primary = sqlite3_errcode(handle) & 0xFF;
+  const int systemError = sqlite3_system_errno(handle);
+  if ((primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN) && systemError != 0) {
+    reason += " (";
+    reason += std::strerror(systemError);
+    reason += ')';
+  }
+  return reason;
 }
 
 }  // namespace
@@ -60,7 +77,7 @@ std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(m
 
 std::int64_t Database::changes() const { return sqlite3_changes64(m_handle); }
 
-void Database::fail() const { fail(m_handle != nullptr ? sqlite3_errmsg(m_handle) : "out of memory"); }
+void Database::fail() const { fail(describeError(m_handle)); }
 
 void Database::fail(std::string_view reason) const { throw LibraryError(m_operation, m_file, reason); }
 
@@ -113,7 +130,7 @@ bool Statement::step() {
   if (result == SQLITE_ROW) return true;
   if (result == SQLITE_DONE) return false;
   // The statement's own error, before a reset could replace it.
-  const std::string reason = sqlite3_errmsg(m_database->handle());
+  const std::string reason = describeError(m_database->handle());
   sqlite3_reset(m_handle);
   m_database->fail(reason);
 }

@@ -1,5 +1,7 @@
 #include "text/keyword_key.h"
 
+#include <algorithm>
+
 namespace quorvane::text {
 namespace {
 
@@ -43,6 +45,34 @@ std::string normaliseKeyword(std::string_view utf8) {
     key += c;
   }
   return key;
+}
+
+NegativeWords::NegativeWords(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    std::string key = normaliseKeyword(word);
+    if (!key.empty()) m_keys.push_back(std::move(key));
+  }
+  // A shorter key that another one holds already excludes all the longer one
+  // would; duplicates go too.
+  std::sort(m_keys.begin(), m_keys.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  std::vector<std::string> kept;
+  for (std::string& key : m_keys) {
+    const bool covered = std::any_of(kept.begin(), kept.end(),
+                                     [&key](const std::string& shorter) { return key.find(shorter) != std::string::npos; });
+    if (!covered) kept.push_back(std::move(key));
+  }
+  m_keys = std::move(kept);
+}
+
+bool NegativeWords::excludes(std::string_view keyword) const {
+  return !m_keys.empty() && excludesKey(normaliseKeyword(keyword));
+}
+
+bool NegativeWords::excludesKey(std::string_view key) const {
+  return std::any_of(m_keys.begin(), m_keys.end(),
+                     [key](const std::string& negative) { return key.find(negative) != std::string_view::npos; });
 }
 
 }  // namespace quorvane::text

@@ -9,6 +9,11 @@
 //                         when nothing the program does grows with the output
 //   memory per keyword    peak resident size over the keywords written, and
 //                         the growth from 1,000 to 20,000 keywords per keyword
+//   with a library        keywords per second of the same 20,000-keyword run
+//                         mining into a new keyword library (--library), as a
+//                         ratio of the run without; then the same command
+//                         again: its requests (0) and its time against the
+//                         first run's
 //
 // What one request costs is measured here, in this process, with the same
 // HTTP client against the same service, and subtracted per request; a run's
@@ -103,13 +108,23 @@ struct RunFigures {
 };
 
 // One run of the program into a fresh file; figures from wait4 and from its
-// summary line ("N keywords, M requests, ...").
-RunFigures runBatch(const std::string& host, int depth, long limit, const fs::path& folder) {
+// summary line ("N keywords, M requests, ..."). `library`: the keyword
+// library to mine into, as it is; `csv`: whether it writes a CSV too.
+RunFigures runBatch(const std::string& host, int depth, long limit, const fs::path& folder,
+                    const fs::path& library = {}, bool csv = true) {
   const fs::path output = folder / ("out-" + std::to_string(limit) + ".csv");
   const fs::path errors = folder / "stderr.txt";
   fs::remove(output);
-  std::vector<std::string> args = {QUORVANE_BATCH,     "--host", host,  "--pause", "0", "-d", std::to_string(depth),
-                                   "--limit", std::to_string(limit), "-q", "-o",   output.string()};
+  std::vector<std::string> args = {QUORVANE_BATCH, "--host", host,  "--pause", "0", "-d", std::to_string(depth),
+                                   "--limit", std::to_string(limit), "-q"};
+  if (csv) {
+    args.push_back("-o");
+    args.push_back(output.string());
+  }
+  if (!library.empty()) {
+    args.push_back("--library");
+    args.push_back(library.string());
+  }
   args.insert(args.end(), kSeeds.begin(), kSeeds.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -217,6 +232,34 @@ int main() {
       if (s == 1) rates.push_back(f.keywords / f.wallSeconds);
     }
   }
+
+  // The same 20,000-keyword run into a new library, with the CSV and without
+  // it (the library alone), each beside a run without a library, in turn;
+  // then the library run's command again, which finds every answer recorded.
+  std::vector<double> withoutRates;
+  std::vector<double> libraryRates;
+  std::vector<double> libraryAloneRates;
+  std::vector<double> firstSeconds;
+  std::vector<double> againSeconds;
+  double againRequests = 0;
+  for (int run = 0; run < 7; ++run) {
+    const fs::path library = folder / ("library-" + std::to_string(run) + ".db");
+    const fs::path alone = folder / ("alone-" + std::to_string(run) + ".db");
+    const RunFigures without = runBatch(service.host(), kDepth, sizes[1].limit, folder);
+    const RunFigures first = runBatch(service.host(), kDepth, sizes[1].limit, folder, library);
+    const RunFigures again = runBatch(service.host(), kDepth, sizes[1].limit, folder, library);
+    const RunFigures libraryAlone = runBatch(service.host(), kDepth, sizes[1].limit, folder, alone, false);
+    withoutRates.push_back(without.keywords / without.wallSeconds);
+    libraryRates.push_back(first.keywords / first.wallSeconds);
+    libraryAloneRates.push_back(libraryAlone.keywords / libraryAlone.wallSeconds);
+    firstSeconds.push_back(first.wallSeconds);
+    againSeconds.push_back(again.wallSeconds);
+    againRequests = std::max(againRequests, again.requests);
+    if (run == 0) {
+      std::printf("library file: %.0f bytes, %.0f bytes per keyword\n", static_cast<double>(fs::file_size(library)),
+                  static_cast<double>(fs::file_size(library)) / first.keywords);
+    }
+  }
   fs::remove_all(folder);
 
   const double own1k = median(ownPerKeyword[0]);
@@ -234,5 +277,12 @@ int main() {
               "%.0f bytes per keyword of growth\n",
               peak1k, median(keywords[0]), peak20k, median(keywords[1]), peak20k * 1024 / median(keywords[1]),
               (peak20k - peak1k) * 1024 / (median(keywords[1]) - median(keywords[0])));
-  return own20k / own1k < 1.2 ? 0 : 1;
+  const double libraryRatio = median(libraryRates) / median(withoutRates);
+  std::printf("keywords per second, medians of 7 runs each, in turn: without a library (-o CSV) %.0f; "
+              "--library with -o CSV %.0f, ratio %.2f; --library alone %.0f, ratio %.2f (goal >= 0.8)\n",
+              median(withoutRates), median(libraryRates), libraryRatio, median(libraryAloneRates),
+              median(libraryAloneRates) / median(withoutRates));
+  std::printf("the same command again: %.0f requests, %.3f s against %.3f s for the first run (ratio %.2f)\n",
+              againRequests, median(againSeconds), median(firstSeconds), median(againSeconds) / median(firstSeconds));
+  return own20k / own1k < 1.2 && libraryRatio >= 0.8 && againRequests == 0 ? 0 : 1;
 }

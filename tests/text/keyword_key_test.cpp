@@ -50,5 +50,30 @@ TEST(NormaliseKeyword, IsIdempotent) {
   }
 }
 
+TEST(NegativeWords, ExcludeKeywordsHoldingANegativeWordAfterNormalising) {
+  const NegativeWords negative({"招聘", "  ", "ＶＩＶＯ", "二手\t 回收", "招聘会"});
+  struct Row {
+    const char* name;
+    std::string_view keyword;
+    bool excluded;
+  };
+  const Row rows[] = {
+      {"holds the word", "\xE6\x89\x8B\xE6\x9C\xBA\xE6\x8B\x9B\xE8\x81\x98", true},  // 手机招聘
+      {"a longer negative word that a shorter one covers", "\xE6\x8B\x9B\xE8\x81\x98\xE4\xBC\x9A", true},
+      {"full-width negative, ASCII keyword", "vivo x100", true},
+      {"ASCII negative matched through case", "VIVO", true},
+      {"blanks collapse on both sides", "\xE4\xBA\x8C\xE6\x89\x8B \xE5\x9B\x9E\xE6\x94\xB6\xE4\xBB\xB7", true},
+      {"the blank-only negative excludes nothing", "iphone", false},
+      {"a word split by a line end is not the word", "\xE6\x8B\x9B\r\n\xE8\x81\x98", false},
+      {"a part of the word is not enough", "\xE6\x8B\x9B", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(negative.excludes(row.keyword), row.excluded);
+  }
+  EXPECT_TRUE(NegativeWords({" ", "\t"}).empty());
+  EXPECT_FALSE(NegativeWords().excludes("anything"));
+}
+
 }  // namespace
 }  // namespace quorvane::text
