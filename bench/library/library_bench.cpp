@@ -1,8 +1,7 @@
 // quorvane-library export at scale, as a timing program: the real program as
 // a child process on libraries of 100,000 and 1,000,000 keywords, each with
 // volume figures on two days and an answer row to its parent, built here
-// through the library's own SQLite owners in transactions of many keywords
-// (what a mining run does). For each size:
+// through the keyword store a mining run writes with. For each size:
 //
 //   build                 keywords per second of building the library
 //   file size per keyword the library's bytes over its keywords
@@ -26,6 +25,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,9 +34,9 @@
 #include <string>
 #include <vector>
 
+#include "library/keyword_store.h"
 #include "library/library_file.h"
 #include "library/sqlite.h"
-#include "text/keyword_key.h"
 
 extern char** environ;
 
@@ -44,8 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using quorvane::library::Database;
-using quorvane::library::Statement;
-using quorvane::library::Transaction;
 
 // Two hundred common characters: keywords and negative words are drawn from
 // them, so that a negative word is found in some keywords, as in real lists.
@@ -74,47 +72,41 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Builds the library: keyword i (from 0) is answered by keyword i / 12, as a
-// breadth-first walk of a dozen words per answer records them; its figures
-// on two days. Returns keywords per second.
+// Builds the library through the miner's own KeywordStore, breadth first:
+// each keyword in turn gets an answer of a dozen new keywords until the
+// library holds `keywords`, and every keyword gets figures on two days.
+// Returns keywords per second.
 double buildLibrary(const fs::path& file, long keywords) {
   const auto start = std::chrono::steady_clock::now();
   Database database = quorvane::library::openLibrary(file, quorvane::library::OpenMode::CreateIfMissing, "write");
-  Statement addKeyword = database.prepare(
-      "INSERT INTO keyword (key, shown, first_seen, last_seen, fetched_at) VALUES (?1, ?2, ?3, ?3, ?4)");
-  Statement addAnswer = database.prepare("INSERT INTO answer (parent, position, child) VALUES (?1, ?2, ?3)");
-  Statement addVolume = database.prepare("INSERT INTO volume (keyword, day, today, total) VALUES (?1, ?2, ?3, ?4)");
+  quorvane::library::KeywordStore store(database);
   std::mt19937 random(13);
-  constexpr long kPerTransaction = 20'000;
-  const std::int64_t t0 = 1'765'500'000;
-  for (long first = 0; first < keywords; first += kPerTransaction) {
-    Transaction transaction(database);
-    for (long i = first; i < std::min(keywords, first + kPerTransaction); ++i) {
-      // Unique by the number; four to eight characters before it.
-      const std::string shown = randomWord(random, 4 + static_cast<int>(random() % 5)) + std::to_string(i);
-      addKeyword.reset();
-      addKeyword.bind(1, quorvane::text::normaliseKeyword(shown)).bind(2, shown).bind(3, t0 + i / 100);
-      if (i < keywords / 12) {
-        addKeyword.bind(4, t0 + i / 100);
-      } else {
-        addKeyword.bindNull(4);
-      }
-      addKeyword.run();
-      const std::int64_t id = database.lastInsertId();
-      if (i > 0) {
-        addAnswer.reset();
-        addAnswer.bind(1, (i - 1) / 12 + 1).bind(2, (i - 1) % 12).bind(3, id);
-        addAnswer.run();
-      }
-      const std::int64_t total = static_cast<std::int64_t>(random() % 100'000);
-      for (const char* day : {"2026-12-10", "2026-12-11"}) {
-        addVolume.reset();
-        addVolume.bind(1, id).bind(2, day).bind(3, total / 30).bind(4, total);
-        addVolume.run();
-      }
+  long made = 0;
+  // Unique by the number; four to eight characters before it.
+  const auto newWord = [&] { return randomWord(random, 4 + static_cast<int>(random() % 5)) + std::to_string(made++); };
+  const auto addVolumes = [&](std::int64_t id) {
+    const std::int64_t total = static_cast<std::int64_t>(random() % 100'000);
+    store.recordVolumes(id, "2026-12-10", {total / 30, total});
+    store.recordVolumes(id, "2026-12-11", {total / 30 + 1, total + 10});
+  };
+  std::deque<std::int64_t> toExpand;
+  const std::int64_t seed = store.see(newWord());
+  addVolumes(seed);
+  toExpand.push_back(seed);
+  while (made < keywords && !toExpand.empty()) {
+    const std::int64_t parent = toExpand.front();
+    toExpand.pop_front();
+    std::vector<std::string> words;
+    for (int i = 0; i < 12 && made < keywords; ++i) words.push_back(newWord());
+    store.recordWords(parent, words);
+    for (const std::string& word : words) {
+      const std::int64_t id = store.see(word);
+      addVolumes(id);
+      toExpand.push_back(id);
     }
-    transaction.commit();
+    if (made % 20'000 < 12) store.commit();
   }
+  store.commit();
   database.execute("PRAGMA wal_checkpoint(TRUNCATE)");
   return static_cast<double>(keywords) / secondsSince(start);
 }

@@ -66,13 +66,14 @@ std::string_view keywordOf(std::string_view line) {
   return line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
 }
 
-}  // namespace
+struct ListEncoding {
+  Encoding encoding = Encoding::Utf8;
+  std::string error;
+};
 
-std::string readKeywordList(const std::filesystem::path& file,
-                            const std::function<bool(std::string_view)>& onKeyword) {
-  // First pass: UTF-8 when every line is; otherwise GBK, when every line
-  // converts without a '?' of its own (UTF-16 and binary files hold NULs,
-  // which neither holds).
+// UTF-8 when every line is; otherwise GBK, when every line converts without
+// a '?' of its own (UTF-16 and binary files hold NULs, which neither holds).
+ListEncoding encodingOf(const std::filesystem::path& file) {
   bool utf8 = true;
   bool gbk = true;
   bool startsWithMark = false;
@@ -83,7 +84,8 @@ std::string readKeywordList(const std::filesystem::path& file,
       startsWithMark = std::string_view(mark, sizeof mark) == kByteOrderMark;
     }
   }
-  std::string error = forEachLine(file, [&](std::string_view line) {
+  ListEncoding found;
+  found.error = forEachLine(file, [&](std::string_view line) {
     if (utf8 && !batch::isValidUtf8(line)) utf8 = false;
     if (gbk && (startsWithMark || line.find('\0') != std::string_view::npos ||
                 countOf(gbkToUtf8(line), '?') != countOf(line, '?'))) {
@@ -91,10 +93,25 @@ std::string readKeywordList(const std::filesystem::path& file,
     }
     return utf8 || gbk;
   });
-  if (!error.empty()) return error;
-  if (!utf8 && startsWithMark) return "it begins as UTF-8 but holds bytes that are not UTF-8";
-  if (!utf8 && !gbk) return "it is neither UTF-8 nor GBK text";
-  const Encoding encoding = utf8 ? Encoding::Utf8 : Encoding::Gbk;
+  if (!found.error.empty()) return found;
+  if (!utf8 && startsWithMark) {
+    found.error = "it begins as UTF-8 but holds bytes that are not UTF-8";
+  } else if (!utf8 && !gbk) {
+    found.error = "it is neither UTF-8 nor GBK text";
+  }
+  found.encoding = utf8 ? Encoding::Utf8 : Encoding::Gbk;
+  return found;
+}
+
+}  // namespace
+
+std::string checkKeywordList(const std::filesystem::path& file) { return encodingOf(file).error; }
+
+std::string readKeywordList(const std::filesystem::path& file,
+                            const std::function<bool(std::string_view)>& onKeyword) {
+  const ListEncoding found = encodingOf(file);
+  if (!found.error.empty()) return found.error;
+  const Encoding encoding = found.encoding;
 
   std::string converted;
   return forEachLine(file, [&](std::string_view line) {

@@ -18,6 +18,10 @@
 
 namespace quorvane::library {
 
+// Why the file is no usable keyword list (it cannot be read, or is neither
+// UTF-8 nor GBK text); an empty text when it is one. Reads it through once.
+[[nodiscard]] std::string checkKeywordList(const std::filesystem::path& file);
+
 // Calls `onKeyword` with each keyword, in UTF-8, in file order; returns why
 // the file is unusable (nothing was passed on then), or an empty text.
 // `onKeyword` returns false to stop the reading early (no error).

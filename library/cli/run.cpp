@@ -57,6 +57,15 @@ std::string inQuotes(std::string_view keyword) {
   return text;
 }
 
+// Figures with their sign; the service sends no negative ones, but the
+// library holds whatever it sent.
+std::string signedWithThousands(std::int64_t value) {
+  if (value >= 0) return withThousands(static_cast<std::uint64_t>(value));
+  std::string text = withThousands(0 - static_cast<std::uint64_t>(value));
+  text.insert(text.begin(), '-');
+  return text;
+}
+
 std::string plural(std::uint64_t count, const char* one, const char* many) {
   return withThousands(count) + " " + (count == 1 ? one : many);
 }
@@ -229,6 +238,15 @@ int runExport(const LibraryOptions& options) {
 }
 
 int runImport(const LibraryOptions& options) {
+  // Every list is looked at before the library is touched: a list that is
+  // no keyword list imports nothing, and a new library is not made for it.
+  for (const std::string& list : options.lists) {
+    const std::string error = checkKeywordList(batch::pathFromUtf8(list));
+    if (!error.empty()) {
+      say("cannot read " + list + ": " + error);
+      return kExitFailed;
+    }
+  }
   Database database = openLibrary(batch::pathFromUtf8(options.library), OpenMode::CreateIfMissing, "import into");
   KeywordImport import(database, nowSeconds());
   StatusLine status(stderr, batch::isTerminal(stderr) && !options.quiet);
@@ -286,8 +304,7 @@ int runHistory(const LibraryOptions& options) {
   forEachDay(database, record->id, [&](const DayFigures& figures) {
     char line[96];
     std::snprintf(line, sizeof line, "%-10.10s %12s  %12s\n", std::string(figures.day).c_str(),
-                  withThousands(static_cast<std::uint64_t>(figures.today)).c_str(),
-                  withThousands(static_cast<std::uint64_t>(figures.total)).c_str());
+                  signedWithThousands(figures.today).c_str(), signedWithThousands(figures.total).c_str());
     table += line;
     ++days;
   });

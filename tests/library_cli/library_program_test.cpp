@@ -281,6 +281,16 @@ TEST(LibraryProgram, ImportsTheWindowsGbkFileAndCountsNewAndKnown) {
   ASSERT_EQ(done.exitCode, 0) << done.err;
   EXPECT_EQ(done.err, "quorvane-library: 1 new keyword, 2 already in " + file.string() + "\n");
 
+  // A list that is no keyword list, even after a good one: nothing is imported,
+  // and no library is made for it.
+  writeFile(folder / "utf16.txt", std::string("\xFF\xFE" "a\0", 4));
+  done = library({"import", (folder / "new.db").string(), (folder / "more.txt").string(),
+                  (folder / "utf16.txt").string()}, folder);
+  EXPECT_EQ(done.exitCode, 1);
+  EXPECT_EQ(done.err, "quorvane-library: cannot read " + (folder / "utf16.txt").string() +
+                          ": it is neither UTF-8 nor GBK text\n");
+  EXPECT_FALSE(fs::exists(folder / "new.db"));
+
   if (!haveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 program reads the library back";
   const Finished rows = run({"sqlite3", file.string(), "SELECT shown, first_seen FROM keyword ORDER BY id;"}, folder);
   EXPECT_EQ(rows.out, "手机|1765500000\n手机壳|1765500000\nＡpp|1765500000\n新词|" +
