@@ -75,9 +75,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // Builds the library through the miner's own KeywordStore, breadth first:
 // each keyword in turn gets an answer of a dozen new keywords until the
 // library holds `keywords`, and every keyword gets figures on two days.
-// Returns keywords per second.
-double buildLibrary(const fs::path& file, long keywords) {
-  const auto start = std::chrono::steady_clock::now();
+void buildLibrary(const fs::path& file, long keywords) {
   Database database = quorvane::library::openLibrary(file, quorvane::library::OpenMode::CreateIfMissing, "write");
   quorvane::library::KeywordStore store(database);
   std::mt19937 random(13);
@@ -108,6 +106,26 @@ double buildLibrary(const fs::path& file, long keywords) {
   }
   store.commit();
   database.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// Builds the library in a child process of its own. The kernel counts the
+// peak size of the process that starts a program into that program's peak
+// (posix_spawn runs in the parent's memory until exec), and the keyword store
+// holds every keyword of its run: built here, it would show as the export's.
+double buildInChild(const fs::path& file, long keywords) {
+  const auto start = std::chrono::steady_clock::now();
+  std::fflush(nullptr);  // or the child would write what is buffered once more
+  const pid_t child = fork();
+  if (child == 0) {
+    buildLibrary(file, keywords);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "building the library failed\n");
+    std::exit(1);
+  }
   return static_cast<double>(keywords) / secondsSince(start);
 }
 
@@ -181,7 +199,7 @@ int main(int argc, char** argv) {
               "export kw/s", "export kw/CPUs", "plain kw/CPUs", "written", "CSV peak", "XLSX peak");
   for (const long keywords : {100'000L, 1'000'000L}) {
     const fs::path file = folder / ("kw-" + std::to_string(keywords) + ".db");
-    const double buildRate = buildLibrary(file, keywords);
+    const double buildRate = buildInChild(file, keywords);
     const double bytesPerKeyword = static_cast<double>(fs::file_size(file)) / static_cast<double>(keywords);
     const std::string csv = (folder / "out.csv").string();
     const std::vector<std::string> filtered = {"export", file.string(), "-q", "--exclude-file", negative.string(),
