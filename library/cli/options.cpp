@@ -47,7 +47,6 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
              "130 stopped by Ctrl-C or SIGTERM. '" + std::string(kProgram) + " COMMAND --help' tells more.");
 
   std::string output;
-  std::string excludeFile;
   std::int64_t minTotal = 0;
   std::int64_t minToday = 0;
   std::int64_t maxLength = 0;
@@ -70,9 +69,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
   exportCommand
-      ->add_option("--exclude-file", excludeFile,
-                   "negative words, one per line (UTF-8 or GBK; blank lines and lines starting with # skipped)")
-      ->type_name("F");
+      ->add_option("--exclude-file", options.excludeFiles,
+                   "negative words, one per line (UTF-8 or GBK; blank lines and lines starting with # skipped); "
+                   "repeatable")
+      ->type_name("F")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
   exportCommand
       ->add_option("--contains", options.contains, "keep only keywords holding TEXT (normalised); repeatable: all of them")
       ->type_name("TEXT")
@@ -134,7 +136,6 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     options.command = Command::Export;
     // "-o -" is standard output, as for most tools that write files.
     if (exportCommand->count("--output") > 0 && output != "-") options.output = output;
-    if (exportCommand->count("--exclude-file") > 0) options.excludeFile = excludeFile;
     if (exportCommand->count("--min-total") > 0) options.minTotal = minTotal;
     if (exportCommand->count("--min-today") > 0) options.minToday = minToday;
     if (exportCommand->count("--max-length") > 0) options.maxLength = static_cast<std::size_t>(maxLength);

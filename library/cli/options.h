@@ -21,7 +21,7 @@ struct LibraryOptions {
   // export
   std::optional<std::string> output;  // nothing: standard output
   std::vector<std::string> exclude;
-  std::optional<std::string> excludeFile;
+  std::vector<std::string> excludeFiles;
   std::vector<std::string> contains;
   std::optional<std::int64_t> minTotal;
   std::optional<std::int64_t> minToday;

@@ -157,10 +157,10 @@ bool buildFilter(const LibraryOptions& options, ExportFilter& filter) {
     }
     filter.excludedWords.push_back(std::move(key));
   }
-  if (options.excludeFile) {
-    const batch::SeedsReading reading = batch::readSeedsFile(*options.excludeFile);
+  for (const std::string& file : options.excludeFiles) {
+    const batch::SeedsReading reading = batch::readSeedsFile(file);
     if (!reading.error.empty()) {
-      say("cannot read negative words from " + *options.excludeFile + ": " + reading.error);
+      say("cannot read negative words from " + file + ": " + reading.error);
       return false;
     }
     for (const std::string& word : reading.seeds) {
