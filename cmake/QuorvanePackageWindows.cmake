@@ -3,8 +3,8 @@
 # about.html and a read-me for Windows (UTF-8 with a byte-order mark, CR LF).
 #
 # The Win32 front end (the executable target quorvane in win32/, quorvane.exe)
-# and the command-line companions (quorvane-batch, quorvane-library) join the
-# package when their targets exist.
+# and the batch companion (quorvane-batch) join the package when their
+# targets exist.
 
 set(package_name quorvane-windows-x64)
 set(package_root ${CMAKE_BINARY_DIR}/package)
@@ -20,11 +20,6 @@ if(TARGET quorvane-batch)
   list(APPEND package_targets quorvane-batch)
   set(QUORVANE_BATCH_README
       "  quorvane-batch.exe           the command-line companion for mining keywords in bulk\n")
-endif()
-if(TARGET quorvane-library)
-  list(APPEND package_targets quorvane-library)
-  string(APPEND QUORVANE_BATCH_README
-         "  quorvane-library.exe         manages a keyword library: export (CSV or Excel), import, history, stats\n")
 endif()
 
 set(package_readme ${package_root}/README.txt)
