@@ -2,9 +2,9 @@
 # build/windows/quorvane-windows-x64.zip holds one folder with the programs,
 # about.html and a read-me for Windows (UTF-8 with a byte-order mark, CR LF).
 #
-# The Win32 front end (the executable target quorvane in win32/, quorvane.exe)
-# and the batch companion (quorvane-batch) join the package when their
-# targets exist.
+# The Win32 front end (the executable target quorvane in win32/, quorvane.exe),
+# the batch companion (quorvane-batch) and the keyword library's program
+# (quorvane-library) join the package when their targets exist.
 
 set(package_name quorvane-windows-x64)
 set(package_root ${CMAKE_BINARY_DIR}/package)
@@ -15,17 +15,41 @@ set(package_targets quorvane-demo-service)
 if(TARGET quorvane)
   list(PREPEND package_targets quorvane)
 endif()
+# The lines of the programs that may be missing; CR LF written out, since
+# configure_file's NEWLINE_STYLE ends the template's lines, not the lines
+# within a substituted value.
 set(QUORVANE_BATCH_README "")
 if(TARGET quorvane-batch)
   list(APPEND package_targets quorvane-batch)
   set(QUORVANE_BATCH_README
-      "  quorvane-batch.exe           the command-line companion for mining keywords in bulk\n")
+      "  quorvane-batch.exe           the command-line companion for mining keywords in bulk\r\n")
+endif()
+
+set(QUORVANE_LIBRARY_README "")
+set(package_notices "")
+if(TARGET quorvane-library)
+  list(APPEND package_targets quorvane-library)
+  set(QUORVANE_LIBRARY_README
+      "  quorvane-library.exe         the keyword library: export, import, history\r\n"
+      "                               and stats of a library file\r\n"
+      "  LICENSE-libxlsxwriter.txt    the licence of libxlsxwriter, the library\r\n"
+      "                               quorvane-library.exe writes workbooks with\r\n")
+  string(JOIN "" QUORVANE_LIBRARY_README ${QUORVANE_LIBRARY_README})
+  # libxlsxwriter's licence asks for its notice (and those of the code it
+  # bundles) to come with the program; SQLite is in the public domain.
+  set(xlsxwriter_notice ${package_root}/LICENSE-libxlsxwriter.txt)
+  file(READ ${QUORVANE_THIRD_PARTY_SOURCES}/libxlsxwriter/License.txt notice)
+  string(REPLACE "\r\n" "\n" notice "${notice}")
+  string(REPLACE "\n" "\r\n" notice "${notice}")
+  file(WRITE ${CMAKE_BINARY_DIR}/LICENSE-libxlsxwriter.txt "${notice}")
+  configure_file(${CMAKE_BINARY_DIR}/LICENSE-libxlsxwriter.txt ${xlsxwriter_notice} COPYONLY)
+  list(APPEND package_notices ${xlsxwriter_notice})
 endif()
 
 set(package_readme ${package_root}/README.txt)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt.in ${package_readme} @ONLY NEWLINE_STYLE CRLF)
 
-set(package_files ${package_readme} ${QUORVANE_ABOUT_PAGE})
+set(package_files ${package_readme} ${QUORVANE_ABOUT_PAGE} ${package_notices})
 foreach(target IN LISTS package_targets)
   list(APPEND package_files $<TARGET_FILE:${target}>)
 endforeach()
@@ -38,7 +62,7 @@ add_custom_command(
   # One fixed date for every entry: the same programs make the same zip.
   COMMAND ${CMAKE_COMMAND} -E chdir ${package_root}
           ${CMAKE_COMMAND} -E tar cf ${package_zip} --format=zip --mtime=2026-01-01 ${package_name}
-  DEPENDS ${package_targets} ${package_readme} ${QUORVANE_ABOUT_PAGE}
+  DEPENDS ${package_targets} ${package_readme} ${QUORVANE_ABOUT_PAGE} ${package_notices}
   COMMENT "Packing ${package_name}.zip"
   VERBATIM)
 add_custom_target(package_windows ALL DEPENDS ${package_zip})
