@@ -213,7 +213,9 @@ TEST(CharacterCount, CountsCodePointsAndEachBadSequenceAsOne) {
 }
 
 TEST(CsvWriter, WritesTheBatchFormWithLocalTimes) {
-  std::FILE* file = std::tmpfile();
+  // A named file: tmpfile() writes to the drive's root on Windows.
+  const fs::path path = fs::temp_directory_path() / "quorvane-csv-writer-test.csv";
+  std::FILE* file = std::fopen(path.string().c_str(), "w+b");
   ASSERT_NE(file, nullptr);
   {
     const auto writer = makeCsvWriter(file, "test");
@@ -237,6 +239,7 @@ TEST(CsvWriter, WritesTheBatchFormWithLocalTimes) {
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
   std::fclose(file);
+  fs::remove(path);
   const std::string moment = localDateTime(1'765'500'000);
   EXPECT_EQ(bytes, "\xEF\xBB\xBFkeyword,parent,first_seen,last_seen,today,total,volume_day\r\n"
                    "\"a,\"\"b\"\"\r\nc\",手机," + moment + "," + moment + ",,,\r\n"
