@@ -225,8 +225,13 @@ int runExport(const LibraryOptions& options) {
   });
   status.clear();
   if (!counts) {
-    say(options.output ? "stopped: " + outputName + " is not written"
-                       : "stopped: the rows so far went to standard output");
+    if (options.output) {
+      say("stopped: " + outputName + " is not written");
+    } else {
+      // What a pipe has read is out anyway; the rows held back follow it.
+      writer->finish();
+      say("stopped: the rows so far went to standard output");
+    }
     return kExitStopped;
   }
   writer->finish();
