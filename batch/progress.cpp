@@ -7,6 +7,12 @@ namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds{250};
 
+double secondsOf(std::chrono::steady_clock::duration duration) {
+  return std::chrono::duration<double>(duration).count();
+}
+
+}  // namespace
+
 std::string withThousands(std::uint64_t value) {
   const std::string digits = std::to_string(value);
   std::string grouped;
@@ -17,12 +23,6 @@ std::string withThousands(std::uint64_t value) {
   }
   return grouped;
 }
-
-double secondsOf(std::chrono::steady_clock::duration duration) {
-  return std::chrono::duration<double>(duration).count();
-}
-
-}  // namespace
 
 ProgressDisplay::ProgressDisplay(std::FILE* stream, bool live)
     : m_output(stream), m_live(live), m_start(Clock::now()) {}
