@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "batch/console.h"
 #include "batch/csv.h"
 #include "library/cli/export_writer.h"
 #include "library/cli/local_time.h"
@@ -53,7 +54,13 @@ class CsvWriter final : public ExportWriter {
 
   void flush() {
     if (m_buffer.empty()) return;
-    if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream) != m_buffer.size()) fail();
+    // On a Windows console the rows are shown as text it can read; into a
+    // pipe or a file they go as the exact bytes.
+    if (m_stream == stdout && batch::standardOutput().toConsole()) {
+      if (!batch::standardOutput().write(m_buffer)) fail();
+    } else if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream) != m_buffer.size()) {
+      fail();
+    }
     m_buffer.clear();
   }
 

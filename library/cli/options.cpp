@@ -7,6 +7,8 @@
 #include <map>
 #include <system_error>
 
+#include "batch/console.h"
+
 namespace quorvane::library {
 namespace {
 
@@ -125,10 +127,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     for (const CLI::App* sub : app.get_subcommands()) shown = sub;
     std::string help = shown->help();
     if (!help.ends_with('\n')) help += '\n';
-    std::fputs(help.c_str(), stdout);
-    return {std::nullopt, 0};
+    return {std::nullopt, batch::standardOutput().write(help) ? 0 : 1};
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, error.what(), kProgram);
+    batch::sayLine(kProgram, std::string(error.what()) + " (see " + kProgram + " --help)");
     return {std::nullopt, 1};
   }
 

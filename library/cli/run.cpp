@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "batch/console.h"
 #include "batch/platform.h"
 #include "batch/progress.h"
 #include "batch/seeds.h"
@@ -31,10 +32,7 @@ using batch::withThousands;
 
 constexpr const char* kProgram = "quorvane-library";
 
-void say(const std::string& line) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
-  std::fflush(stderr);
-}
+void say(const std::string& line) { batch::sayLine(kProgram, line); }
 
 // A keyword as part of a one-line message: its line ends and tabs made visible.
 std::string printable(std::string_view keyword) {
@@ -317,8 +315,7 @@ int runHistory(const LibraryOptions& options) {
     say("no volume figures recorded for " + inQuotes(record->shown));
     return kExitDone;
   }
-  std::fputs(table.c_str(), stdout);
-  return std::fflush(stdout) == 0 ? kExitDone : kExitFailed;
+  return batch::standardOutput().write(table) ? kExitDone : kExitFailed;
 }
 
 int runStats(const LibraryOptions& options) {
@@ -344,8 +341,7 @@ int runStats(const LibraryOptions& options) {
   text += "file size           " + withThousands(bytes) + " bytes (" + size + ")";
   if (logBytes > 0) text += ", and " + withThousands(logBytes) + " bytes of write-ahead log";
   text += "\n";
-  std::fputs(text.c_str(), stdout);
-  return std::fflush(stdout) == 0 ? kExitDone : kExitFailed;
+  return batch::standardOutput().write(text) ? kExitDone : kExitFailed;
 }
 
 }  // namespace
