@@ -30,8 +30,11 @@ set(package_notices "")
 if(TARGET quorvane-library)
   list(APPEND package_targets quorvane-library)
   set(QUORVANE_LIBRARY_README
-      "  quorvane-library.exe         the keyword library: export, import, history\r\n"
-      "                               and stats of a library file\r\n"
+      "  quorvane-library.exe         the keyword library: export, import, history,\r\n"
+      "                               stats, roots, groups and report of a library file\r\n"
+      "  stop_roots.txt               the default stop roots of roots, groups and report\r\n"
+      "                               (built in); copy it, edit it and pass the copy\r\n"
+      "                               with --stop-roots FILE\r\n"
       "  LICENSE-libxlsxwriter.txt    the licence of libxlsxwriter, the library\r\n"
       "                               quorvane-library.exe writes workbooks with\r\n")
   string(JOIN "" QUORVANE_LIBRARY_README ${QUORVANE_LIBRARY_README})
@@ -44,6 +47,15 @@ if(TARGET quorvane-library)
   file(WRITE ${CMAKE_BINARY_DIR}/LICENSE-libxlsxwriter.txt "${notice}")
   configure_file(${CMAKE_BINARY_DIR}/LICENSE-libxlsxwriter.txt ${xlsxwriter_notice} COPYONLY)
   list(APPEND package_notices ${xlsxwriter_notice})
+  # The default stop roots are compiled in; the file beside the program is
+  # the editable copy users start their own list from (CR LF for Notepad).
+  set(stop_roots_copy ${package_root}/stop_roots.txt)
+  file(READ ${PROJECT_SOURCE_DIR}/library/roots/data/stop_roots.txt stop_roots)
+  string(REPLACE "\r\n" "\n" stop_roots "${stop_roots}")
+  string(REPLACE "\n" "\r\n" stop_roots "${stop_roots}")
+  file(WRITE ${CMAKE_BINARY_DIR}/stop_roots.txt "${stop_roots}")
+  configure_file(${CMAKE_BINARY_DIR}/stop_roots.txt ${stop_roots_copy} COPYONLY)
+  list(APPEND package_notices ${stop_roots_copy})
 endif()
 
 set(package_readme ${package_root}/README.txt)

@@ -119,6 +119,54 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                                                        "keywords with volumes and days, and tell its file size");
   statsCommand->add_option("FILE", options.library, "the keyword library")->required();
 
+  // roots, groups and report share their options.
+  std::int64_t minKeywords = 3;
+  std::string wordsFile;
+  std::string stopRootsFile;
+  const auto addRootOptions = [&](CLI::App* command) {
+    command->add_option("--min-keywords", minKeywords, "only roots in at least N keywords count (default 3)")
+        ->type_name("N")
+        ->check(range(1, kLargest));
+    command->add_option("--words", wordsFile,
+                        "your own words (brands, products), one per line, UTF-8 or GBK; they win over the "
+                        "built-in dictionary")
+        ->type_name("F");
+    command->add_option("--stop-roots", stopRootsFile,
+                        "roots to leave out, one per line, UTF-8 or GBK; replaces the default list "
+                        "(stop_roots.txt beside the program)")
+        ->type_name("F");
+    command->add_flag("-q,--quiet", options.quiet, "no progress display");
+  };
+
+  CLI::App* rootsCommand = app.add_subcommand(
+      "roots", "list the roots (words) the keywords share, with keyword counts, volumes and an example");
+  rootsCommand->add_option("FILE", options.library, "the keyword library")->required();
+  rootsCommand->add_option("-o,--output", output,
+                           "the file to write; a name ending in .xlsx gives an Excel workbook "
+                           "(default: CSV on standard output)")
+      ->type_name("OUT");
+  addRootOptions(rootsCommand);
+  rootsCommand->footer("Columns: root,keywords,total,today,example. Sorted by keywords, then total volume "
+                       "(latest figures).");
+
+  CLI::App* groupsCommand = app.add_subcommand(
+      "groups", "put every keyword in one group named by a root: the root with the most keywords not yet "
+                "grouped first");
+  groupsCommand->add_option("FILE", options.library, "the keyword library")->required();
+  groupsCommand->add_option("-o,--output", output,
+                            "the file to write; a name ending in .xlsx gives an Excel workbook "
+                            "(default: CSV on standard output)")
+      ->type_name("OUT");
+  addRootOptions(groupsCommand);
+  groupsCommand->footer("Columns: group,keyword,total,today,roots. Ties go by volume, then by the root's text; "
+                        "keywords\nwith no root in --min-keywords keywords go to the group (ungrouped), last.");
+
+  CLI::App* reportCommand = app.add_subcommand(
+      "report", "write one HTML page that shows the library: figures, top roots, groups, every keyword");
+  reportCommand->add_option("FILE", options.library, "the keyword library")->required();
+  reportCommand->add_option("-o,--output", output, "the HTML file to write")->type_name("REPORT.html")->required();
+  addRootOptions(reportCommand);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -142,6 +190,19 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if (exportCommand->count("--max-length") > 0) options.maxLength = static_cast<std::size_t>(maxLength);
     if (exportCommand->count("--under") > 0) options.under = under;
     if (exportCommand->count("--sort") > 0) options.order = kOrders.at(order);
+  } else if (rootsCommand->parsed() || groupsCommand->parsed() || reportCommand->parsed()) {
+    options.command = rootsCommand->parsed()    ? Command::Roots
+                      : groupsCommand->parsed() ? Command::Groups
+                                                : Command::Report;
+    const CLI::App* command = rootsCommand->parsed()    ? rootsCommand
+                              : groupsCommand->parsed() ? groupsCommand
+                                                        : reportCommand;
+    if (command->count("--output") > 0 && (output != "-" || options.command == Command::Report)) {
+      options.output = output;
+    }
+    options.minKeywords = static_cast<std::size_t>(minKeywords);
+    if (command->count("--words") > 0) options.wordsFile = wordsFile;
+    if (command->count("--stop-roots") > 0) options.stopRootsFile = stopRootsFile;
   } else if (importCommand->parsed()) {
     options.command = Command::Import;
   } else if (historyCommand->parsed()) {

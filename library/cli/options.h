@@ -11,7 +11,7 @@
 
 namespace quorvane::library {
 
-enum class Command { Export, Import, History, Stats };
+enum class Command { Export, Import, History, Stats, Roots, Groups, Report };
 
 struct LibraryOptions {
   Command command = Command::Stats;
@@ -34,6 +34,11 @@ struct LibraryOptions {
 
   // history
   std::string keyword;
+
+  // roots, groups, report (-o above is their output too; report needs it)
+  std::size_t minKeywords = 3;
+  std::optional<std::string> wordsFile;      // the user's words, added to the built-in ones
+  std::optional<std::string> stopRootsFile;  // replaces the default stop roots
 };
 
 struct ParsedCommandLine {

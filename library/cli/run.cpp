@@ -6,8 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "batch/console.h"
 #include "batch/platform.h"
@@ -19,9 +21,16 @@
 #include "library/cli/keyword_list.h"
 #include "library/cli/library_info.h"
 #include "library/cli/options.h"
+#include "library/cli/root_rows.h"
 #include "library/cli/status_line.h"
+#include "library/cli/table_writer.h"
 #include "library/clock.h"
 #include "library/library_file.h"
+#include "library/report/report_gather.h"
+#include "library/report/report_html.h"
+#include "library/roots/dictionary_segmenter.h"
+#include "library/roots/root_index.h"
+#include "library/roots/word_list.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::library {
@@ -344,6 +353,196 @@ int runStats(const LibraryOptions& options) {
   return batch::standardOutput().write(text) ? kExitDone : kExitFailed;
 }
 
+
+// What roots, groups and the report cut keywords with: the built-in words and
+// the user's, and the stop roots. The index keeps references to both.
+struct RootSetup {
+  roots::DictionarySegmenter segmenter;
+  roots::StopRoots stopRoots;
+};
+
+// Throws WordListError for a word list that cannot be read.
+std::unique_ptr<RootSetup> makeRootSetup(const LibraryOptions& options) {
+  roots::WordDictionary words = roots::WordDictionary::builtIn();
+  if (options.wordsFile) words.addUserWords(roots::readWordList(batch::pathFromUtf8(*options.wordsFile)));
+  roots::StopRoots stopRoots = options.stopRootsFile
+                                   ? roots::StopRoots::fromWords(
+                                         roots::readWordList(batch::pathFromUtf8(*options.stopRootsFile)))
+                                   : roots::StopRoots::defaults();
+  return std::make_unique<RootSetup>(RootSetup{roots::DictionarySegmenter(std::move(words)), std::move(stopRoots)});
+}
+
+std::string secondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
+// The table output of roots and groups: a file (CSV, or a workbook by its
+// extension) put in place only when complete, or CSV on standard output.
+struct TableOutput {
+  std::string name = "standard output";
+  std::unique_ptr<ExportOutput> file = std::make_unique<ExportOutput>();
+  std::unique_ptr<TableWriter> writer;
+};
+
+// Nothing after saying why (the output is the library itself).
+std::optional<TableOutput> openTableOutput(const LibraryOptions& options, const fs::path& libraryPath,
+                                           const std::string& sheetName, const std::vector<TableColumn>& columns) {
+  TableOutput output;
+  if (options.output) {
+    output.name = *options.output;
+    const fs::path target = batch::pathFromUtf8(*options.output);
+    std::error_code error;
+    if (fs::equivalent(target, libraryPath, error)) {
+      say("cannot write " + output.name + ": it is the library itself");
+      return std::nullopt;
+    }
+    output.file = std::make_unique<ExportOutput>(target);
+    if (endsWithXlsx(output.name)) {
+      output.file->checkWritable(output.name);
+      const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+      output.writer = makeXlsxTableWriter(output.file->partial(), output.name, folder, sheetName, columns);
+    }
+  }
+  if (!output.writer) output.writer = makeCsvTableWriter(output.file->openForCsv(output.name), output.name, columns);
+  return output;
+}
+
+// Reads the library's keywords into the index, the status line counting
+// them; false when stopped.
+bool readKeywords(Database& database, roots::RootIndex& index, StatusLine& status, const char* command) {
+  const std::int64_t keywords = status.live() ? database.queryInteger("SELECT count(*) FROM keyword") : 0;
+  return addLibraryKeywords(database, index, [&](std::uint64_t read) {
+    if (status.due()) {
+      status.show(std::string(command) + ": " + withThousands(read) + " of " +
+                  withThousands(static_cast<std::uint64_t>(keywords)) + " keywords read");
+    }
+    return !batch::stopRequested();
+  });
+}
+
+int runRootsOrGroups(const LibraryOptions& options) {
+  const bool listingRoots = options.command == Command::Roots;
+  const char* command = listingRoots ? "roots" : "groups";
+  const std::unique_ptr<RootSetup> setup = makeRootSetup(options);
+  const fs::path libraryPath = batch::pathFromUtf8(options.library);
+  Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "read");
+
+  const std::vector<TableColumn> columns =
+      listingRoots ? std::vector<TableColumn>{{"root", false, 16}, {"keywords", true, 10}, {"total", true, 14},
+                                              {"today", true, 12}, {"example", false, 32}}
+                   : std::vector<TableColumn>{{"group", false, 16}, {"keyword", false, 32}, {"total", true, 12},
+                                              {"today", true, 10}, {"roots", false, 32}};
+  std::optional<TableOutput> output = openTableOutput(options, libraryPath, command, columns);
+  if (!output) return kExitFailed;
+
+  StatusLine status(stderr, batch::isTerminal(stderr) && !options.quiet);
+  batch::installStopHandlers();
+  roots::RootIndex index(setup->segmenter, setup->stopRoots);
+  bool stopped = !readKeywords(database, index, status, command);
+  std::uint64_t rowsWritten = 0;
+  std::uint64_t groupCount = 0;
+  if (!stopped) {
+    if (status.live()) status.show(std::string(command) + ": " + withThousands(index.keywordCount()) + " keywords read, " +
+                                   (listingRoots ? "counting roots" : "grouping"));
+    TableWriter& writer = *output->writer;
+    if (listingRoots) {
+      for (const roots::RootRow& row : roots::listRoots(index, options.minKeywords)) {
+        writer.text(row.root);
+        writer.number(static_cast<std::int64_t>(row.keywords));
+        writer.number(row.total);
+        writer.number(row.today);
+        writer.text(index.keyword(row.example));
+        writer.endRow();
+        ++rowsWritten;
+      }
+    } else {
+      for (const roots::Group& group : roots::groupKeywords(index, options.minKeywords)) {
+        ++groupCount;
+        for (const roots::KeywordIndex k : group.keywords) {
+          writer.text(group.name);
+          writer.text(index.keyword(k));
+          writer.number(index.total(k));
+          writer.number(index.today(k));
+          writer.text(index.rootsText(k));
+          writer.endRow();
+          if (++rowsWritten % 4096 == 0 && batch::stopRequested()) {
+            stopped = true;
+            break;
+          }
+        }
+        if (stopped) break;
+      }
+    }
+  }
+  status.clear();
+  if (stopped) {
+    say(options.output ? "stopped: " + output->name + " is not written" : std::string("stopped"));
+    return kExitStopped;
+  }
+  output->writer->finish();
+  output->file->complete(output->name);
+  const std::string keywords = plural(index.keywordCount(), "keyword", "keywords");
+  if (listingRoots) {
+    say(plural(rowsWritten, "root", "roots") + " of " + keywords + " written to " + output->name + ", " +
+        secondsText(status.elapsedSeconds()));
+  } else {
+    say(keywords + " in " + plural(groupCount, "group", "groups") + " written to " + output->name + ", " +
+        secondsText(status.elapsedSeconds()));
+  }
+  return kExitDone;
+}
+
+int runReport(const LibraryOptions& options) {
+  const std::unique_ptr<RootSetup> setup = makeRootSetup(options);
+  const fs::path libraryPath = batch::pathFromUtf8(options.library);
+  const fs::path target = batch::pathFromUtf8(*options.output);
+  Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "report");
+  std::error_code error;
+  if (fs::equivalent(target, libraryPath, error)) {
+    say("cannot write " + *options.output + ": it is the library itself");
+    return kExitFailed;
+  }
+
+  StatusLine status(stderr, batch::isTerminal(stderr) && !options.quiet);
+  batch::installStopHandlers();
+  if (status.live()) status.show("report: reading " + options.library);
+  ReportData data = gatherReport(database);
+  // Roots and groups from the very rows the page lists, so that its
+  // figures agree: the groups' sizes add up to its keyword count.
+  roots::RootIndex index(setup->segmenter, setup->stopRoots);
+  for (std::size_t k = 0; k < data.keywords.size(); ++k) {
+    const ReportKeyword& keyword = data.keywords[k];
+    index.add(keyword.shown, keyword.total.value_or(0), keyword.today.value_or(0));
+    if (k % 4096 == 0 && status.due()) {
+      status.show("report: " + withThousands(k) + " of " + withThousands(data.keywords.size()) + " keywords cut");
+    }
+    if (k % 4096 == 0 && batch::stopRequested()) break;
+  }
+  if (batch::stopRequested()) {
+    status.clear();
+    say("stopped: " + *options.output + " is not written");
+    return kExitStopped;
+  }
+  for (const roots::RootRow& row : roots::listRoots(index, options.minKeywords)) {
+    data.roots.push_back({std::string(row.root), static_cast<std::int64_t>(row.keywords), row.total});
+  }
+  for (const roots::Group& group : roots::groupKeywords(index, options.minKeywords)) {
+    data.groups.push_back({std::string(group.name), static_cast<std::int64_t>(group.keywords.size()), group.total});
+  }
+  const std::u8string title = libraryPath.filename().u8string();
+  data.title.assign(title.begin(), title.end());
+  data.generated = localDay();
+  if (status.live()) status.show("report: writing " + *options.output);
+  writeReportFile(data, target);
+  status.clear();
+  say(plural(data.keywords.size(), "keyword", "keywords") + ", " + plural(data.roots.size(), "root", "roots") +
+      " and " + plural(data.groups.size(), "group", "groups") + " written to " + *options.output + ", " +
+      secondsText(status.elapsedSeconds()));
+  return kExitDone;
+}
+
 }  // namespace
 
 int runLibrary(int argc, char** argv) {
@@ -361,10 +560,15 @@ int runLibrary(int argc, char** argv) {
       case Command::Import: return runImport(options);
       case Command::History: return runHistory(options);
       case Command::Stats: return runStats(options);
+      case Command::Roots:
+      case Command::Groups: return runRootsOrGroups(options);
+      case Command::Report: return runReport(options);
     }
   } catch (const LibraryError& error) {
     say(error.what());
   } catch (const ExportError& error) {
+    say(error.what());
+  } catch (const roots::WordListError& error) {
     say(error.what());
   } catch (const std::bad_alloc&) {
     say("out of memory");

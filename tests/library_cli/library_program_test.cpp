@@ -23,6 +23,7 @@
 
 #include "library/clock.h"
 #include "library/sqlite.h"
+#include "tests/library_cli/csv_records.h"
 #include "tests/library_cli/library_builder.h"
 
 extern char** environ;
@@ -31,6 +32,7 @@ namespace quorvane::library {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::parseCsv;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -111,42 +113,6 @@ Finished library(std::vector<std::string> arguments, const TempFolder& folder,
 bool haveProgram(const char* name) {
   const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
-}
-
-// RFC 4180 records of a CSV text (BOM dropped), each a list of fields.
-std::vector<std::vector<std::string>> parseCsv(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::vector<std::vector<std::string>> records;
-  std::vector<std::string> record;
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      record.push_back(std::move(field));
-      field.clear();
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      record.push_back(std::move(field));
-      field.clear();
-      records.push_back(std::move(record));
-      record.clear();
-      ++i;
-    } else {
-      field += c;
-    }
-  }
-  return records;
 }
 
 // Keywords that a spreadsheet or XML would bend: formulas, numbers, dates,
