@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,69 @@ for c in sheet.iter(m + 'c'):
       << read.out;
   EXPECT_EQ(read.out.find("formula"), std::string::npos);
   EXPECT_NE(read.out.find("\nA2 text 手机\nB2 text 华为手机壳\nC2 number 1500\n"), std::string::npos) << read.out;
+}
+
+// A JSON string of UTF-8 text.
+std::string json(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+TEST_F(MinedLibrary, ReportShowsTheLibraryWithItsRootsAndGroups) {
+  // A keyword holding markup, mined as a second seed.
+  const std::string markup = "<script>window.__pwned=1</script>";
+  ASSERT_EQ(runBatch(service.arguments({"--library", library.string(), "--volumes", "-d", "1", markup}), folder,
+                     {{kClock}}).exitCode, 0);
+  const fs::path page = folder / "report.html";
+  const Finished done = runLibrary({"report", library.string(), "-o", page.string()}, folder);
+  ASSERT_EQ(done.exitCode, 0) << done.err;
+  EXPECT_EQ(done.err, "quorvane-library: 20 keywords, 5 roots and 6 groups written to " + page.string() + ", 0.0 s\n");
+  // The same library gives the same page, byte for byte.
+  const std::string first = readFile(page);
+  ASSERT_EQ(runLibrary({"report", library.string(), "-o", (folder / "again.html").string()}, folder).exitCode, 0);
+  EXPECT_EQ(readFile(folder / "again.html"), first);
+  EXPECT_EQ(first.find("<script>window"), std::string::npos) << "the keyword's markup is escaped in the page";
+
+  // What roots and groups give for the library is what the page must show.
+  std::string expected = "{\"generated\":\"2026-01-01\",\"roots\":[";
+  const Records roots = csvOf({"roots", library.string()});
+  for (std::size_t i = 1; i < roots.size(); ++i) {
+    if (i > 1) expected += ',';
+    expected += '[';
+    expected += json(roots[i][0]);
+    expected += ',' + roots[i][1] + ',' + roots[i][2] + ']';
+  }
+  expected += "],\"groups\":[";
+  std::vector<std::tuple<std::string, long long, long long>> groups;
+  const Records rows = csvOf({"groups", library.string()});
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (groups.empty() || std::get<0>(groups.back()) != rows[i][0]) groups.emplace_back(rows[i][0], 0, 0);
+    ++std::get<1>(groups.back());
+    std::get<2>(groups.back()) += std::stoll(rows[i][2]);
+  }
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const auto& [name, size, volume] = groups[i];
+    if (i > 0) expected += ',';
+    expected += '[';
+    expected += json(name);
+    expected += ',' + std::to_string(size) + ',' + std::to_string(volume) + ']';
+  }
+  expected += "]}";
+  writeFile(folder / "expected.json", expected);
+
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 drives the browser";
+  const Finished browser =
+      Child("/usr/bin/env",
+            {"python3", QUORVANE_BROWSER_TEST, "--program-report", page.string(), library.string(),
+             (folder / "expected.json").string()},
+            folder, {{"http_proxy=", "https_proxy=", "all_proxy=", "no_proxy=*"}})
+          .wait(std::chrono::seconds{120});
+  if (browser.exitCode == 77) GTEST_SKIP() << browser.out;
+  EXPECT_EQ(browser.exitCode, 0) << browser.out << browser.err;
 }
 
 TEST(RootsProgram, FilesThatAreNoLibraryAreRefusedAndStayByteForByte) {

@@ -7,6 +7,12 @@ paging that keeps the DOM small, the history panel, and that the page asks
 the network for nothing.
 
     browser_test.py REPORT_FROM_FIXTURE WORKDIR
+    browser_test.py --program-report PAGE LIBRARY EXPECTED.json
+
+The second form checks a page that `quorvane-library report` wrote from
+LIBRARY against the library's own figures (worked out here with SQL) and the
+roots and groups in EXPECTED.json (what `quorvane-library roots` and `groups`
+gave for the same library).
 
 Exit code 0: passed; 1: failed; 77: no browser where none can be expected.
 """
@@ -396,7 +402,85 @@ def check_library(browser, tool, workdir, fail):
     fail.equal("library: title", browser.evaluate("document.getElementById('subtitle').textContent"), "kw.db")
 
 
+def wait_drawn(browser, url):
+    browser.navigate(url)
+    deadline = time.monotonic() + 30
+    while browser.evaluate("document.documentElement.getAttribute('data-rendered-ms')") is None:
+        if time.monotonic() > deadline:
+            raise cdp.BrowserError("the page never finished drawing")
+        time.sleep(0.05)
+    browser.drain(0.3)
+
+
+def check_program_report(browser, page, library, expected, fail):
+    """The page of `quorvane-library report` against its library."""
+    import sqlite3
+    url = page.as_uri()
+    wait_drawn(browser, url)
+    fail.equal("program: error", browser.evaluate("document.documentElement.getAttribute('data-report-error')"), None)
+    requests = [e["params"]["request"]["url"] for e in browser.events if e["method"] == "Network.requestWillBeSent"]
+    fail.equal("program: requests the page made", [u for u in requests if u != url], [])
+    fail.equal("program: resource entries", browser.evaluate("performance.getEntriesByType('resource').length"), 0)
+    fail.equal("program: nothing ran", browser.evaluate("window.__pwned === undefined && document.scripts.length"), 2)
+    fail.equal("program: heading", browser.evaluate("document.getElementById('subtitle').textContent"),
+               library.name + " \u00b7 made " + expected["generated"])
+
+    db = sqlite3.connect(str(library))
+    q = lambda sql: db.execute(sql).fetchone()  # noqa: E731
+    keywords, expanded = q("SELECT COUNT(*), COUNT(fetched_at) FROM keyword")
+    with_volume, first_day, last_day, day_count = q(
+        "SELECT COUNT(DISTINCT keyword), MIN(day), MAX(day), COUNT(DISTINCT day) FROM volume")
+    volume = q("SELECT SUM(total) FROM volume AS v WHERE day = (SELECT MAX(day) FROM volume WHERE keyword = v.keyword)")[0]
+    markup = [r[0] for r in db.execute("SELECT shown FROM keyword WHERE shown LIKE '%<%'")]
+    db.close()
+    cards = browser.evaluate("Object.fromEntries(Array.from(document.querySelectorAll('#summary [data-field]'))"
+                             ".map(function (e) { return [e.getAttribute('data-field'), e.textContent]; }))")
+    fail.equal("program: cards", [cards["keywords"], cards["keywords-note"].split(" ")[0], cards["with-volume"],
+                                  cards["days"], cards["days-note"], cards["volume"]],
+               [fmt(keywords), fmt(expanded), fmt(with_volume), fmt(day_count),
+                first_day if first_day == last_day else first_day + " \u2013 " + last_day, fmt(volume)])
+
+    shown_roots = browser.evaluate(
+        "Array.from(document.querySelectorAll('#roots-chart .root-row')).map(function (g) {"
+        " return [g.querySelector('title').textContent, g.querySelector('.root-keywords').textContent,"
+        " g.querySelector('.root-volume').textContent]; })")
+    fail.equal("program: roots chart", shown_roots,
+               [["%s: %s keywords, volume %s" % (r[0], fmt(r[1]), fmt(r[2])), fmt(r[1]), fmt(r[2])]
+                for r in expected["roots"][:20]])
+    shown_groups = browser.evaluate(
+        "Array.from(document.querySelectorAll('#groups-table tbody tr')).map(function (tr) {"
+        " return Array.from(tr.cells).map(function (td) { return td.textContent; }); })")
+    fail.equal("program: groups", [[g[0], g[1], g[3]] for g in shown_groups],
+               [[g[0], fmt(g[1]), fmt(g[2])] for g in expected["groups"][:15]])
+    fail.equal("program: group sizes add up to the keywords", sum(g[1] for g in expected["groups"]), keywords)
+
+    set_filter(browser, "keywords", "<")
+    fail.equal("program: keywords holding markup, as text", sorted(r[0] for r in browser.evaluate(ROWS)),
+               sorted(markup))
+    fail.equal("program: still nothing ran", browser.evaluate("window.__pwned === undefined"), True)
+    fail.true("program: a keyword holding markup", len(markup) > 0)
+
+
+def main_program_report(page, library, expected_file):
+    chromium = os.environ.get("QUORVANE_CHROMIUM") or cdp.find_chromium()
+    if not chromium:
+        print("browser_test: SKIPPED: no chromium on this system")
+        return SKIP
+    with open(expected_file, encoding="utf-8") as f:
+        expected = json.load(f)
+    fail = Failures()
+    with cdp.Browser(chromium) as browser:
+        browser.open_page()
+        check_program_report(browser, pathlib.Path(page).resolve(), pathlib.Path(library), expected, fail)
+    for item in fail.items:
+        print("FAILED: " + item)
+    print("browser_test: %s" % ("failed" if fail.items else "passed"))
+    return 1 if fail.items else 0
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--program-report":
+        return main_program_report(*sys.argv[2:])
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
