@@ -2,8 +2,12 @@
 """The report's size and load time in headless Chromium.
 
     report_load_bench.py SYNTHETIC_REPORT [--keywords 10000,100000] [--runs 5]
-    report_load_bench.py SYNTHETIC_REPORT --screenshot docs/report.png
+    report_load_bench.py SYNTHETIC_REPORT --screenshot docs/report.png [--program QUORVANE_LIBRARY]
     report_load_bench.py SYNTHETIC_REPORT --library 100000
+
+--screenshot with --program takes the picture of the page the real program
+writes (`quorvane-library report`, roots and groups included) from a library
+of 3,000 keywords built here; without it, of a synthetic page.
 
 --library N builds a library file of N keywords (with answers and two weeks
 of volumes) and times gathering the report from it, then the load as above.
@@ -71,13 +75,19 @@ def measure(chromium, page):
         return figures
 
 
-def screenshot(chromium, synthetic_report, target):
+def screenshot(chromium, synthetic_report, target, program=None):
     """The README's picture: the top of a report over 3,000 keywords, 1280
     pixels wide."""
     with tempfile.TemporaryDirectory(prefix="quorvane-report-shot-") as folder:
         page = pathlib.Path(folder) / "report.html"
-        subprocess.run([synthetic_report, "--keywords", "3000", "--out", str(page)], check=True, timeout=120,
-                       capture_output=True)
+        if program:
+            library = pathlib.Path(folder) / "kw.db"
+            build_library(library, 3000, numbered=False)
+            subprocess.run([program, "report", str(library), "-o", str(page), "-q"], check=True, timeout=120,
+                           capture_output=True, env=dict(os.environ, QUORVANE_TODAY="2026-11-14"))
+        else:
+            subprocess.run([synthetic_report, "--keywords", "3000", "--out", str(page)], check=True, timeout=120,
+                           capture_output=True)
         with cdp.Browser(chromium, window="1280,1600") as browser:
             browser.open_page()
             browser.call("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 1600,
@@ -89,9 +99,11 @@ def screenshot(chromium, synthetic_report, target):
     print("wrote " + target)
 
 
-def build_library(path, count):
+def build_library(path, count, numbered=True):
     """A library file in the library's own format: seeds and their answers,
-    volumes over two weeks for most keywords."""
+    volumes over two weeks for most keywords. Numbered: each answer ends in
+    its number, so that any count is reached; otherwise the keywords read as
+    real ones (brand, product, two modifiers) and repeats are drawn again."""
     import random
     import sqlite3
     from browser_test import SCHEMA
@@ -104,15 +116,20 @@ def build_library(path, count):
     modifiers = ["价格", "多少钱", "哪个好", "怎么样", "推荐", "官网", "评测", "正品", "防摔", "透明", "磁吸", "便宜"]
     keywords, answers, volumes = [], [], []
     seeds = len(brands) * len(products)
+    taken = set()
     for i in range(count):
         if i < seeds:
             shown, parent = brands[i // len(products)] + products[i % len(products)], None
         else:
-            parent = rng.randrange(seeds)
-            shown = keywords[parent][2] + "".join(rng.sample(modifiers, 2)) + str(i)
+            while True:
+                parent = rng.randrange(seeds)
+                shown = keywords[parent][2] + "".join(rng.sample(modifiers, 2)) + (str(i) if numbered else "")
+                if shown.lower() not in taken:
+                    break
             answers.append((parent + 1, i, i + 1))
+        taken.add(shown.lower())
         first = start + rng.randrange(14) * 86400
-        keywords.append((i + 1, shown, shown, first, first, first if i < seeds else None))
+        keywords.append((i + 1, shown.lower(), shown, first, first, first if i < seeds else None))
         if rng.random() < 0.9:
             total = int(10 ** (1 + 4 * rng.random() ** 2))
             for day in sorted(rng.sample(range(14), rng.choice([1, 2, 5, 14]))):
@@ -132,13 +149,14 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--screenshot", metavar="PNG")
     parser.add_argument("--library", type=int, metavar="N")
+    parser.add_argument("--program", metavar="QUORVANE_LIBRARY")
     args = parser.parse_args()
     chromium = os.environ.get("QUORVANE_CHROMIUM") or cdp.find_chromium()
     if not chromium:
         print("report_load_bench: no chromium (scripts/install-deps installs it)")
         return 1
     if args.screenshot:
-        screenshot(chromium, args.synthetic_report, args.screenshot)
+        screenshot(chromium, args.synthetic_report, args.screenshot, args.program)
         return 0
     version = subprocess.run([chromium, "--version"], capture_output=True, text=True).stdout.strip()
     print("browser: %s, %d runs each, medians" % (version, args.runs))
