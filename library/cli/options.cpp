@@ -132,8 +132,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                         "built-in dictionary")
         ->type_name("F");
     command->add_option("--stop-roots", stopRootsFile,
-                        "roots to leave out, one per line, UTF-8 or GBK; replaces the default list "
-                        "(stop_roots.txt beside the program)")
+                        "roots to leave out, one per line, UTF-8 or GBK; replaces the built-in list, whose "
+                        "copy to start from is stop_roots.txt (beside the program on Windows; "
+                        "library/roots/data/ in the sources)")
         ->type_name("F");
     command->add_flag("-q,--quiet", options.quiet, "no progress display");
   };
