@@ -33,7 +33,7 @@ if(TARGET quorvane-library)
       "  quorvane-library.exe         the keyword library: export, import, history,\r\n"
       "                               stats, roots, groups and report of a library file\r\n"
       "  stop_roots.txt               the default stop roots of roots, groups and report\r\n"
-      "                               (built in); copy it, edit it and pass the copy\r\n"
+      "                               (built in): copy it, edit it and pass the copy\r\n"
       "                               with --stop-roots FILE\r\n"
       "  LICENSE-libxlsxwriter.txt    the licence of libxlsxwriter, the library\r\n"
       "                               quorvane-library.exe writes workbooks with\r\n")
