@@ -1,13 +1,13 @@
 #include "win32/main_window.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <array>
 #include <vector>
 
 #include "commands/commands.h"
 #include "win32/resources.h"
+#include "win32/shell_open.h"
 #include "win32/widget_text.h"
 
 namespace quorvane {
@@ -318,7 +318,7 @@ bool MainWindow::processEvents() {
 }
 
 void MainWindow::openInShell(const std::filesystem::path& file) {
-  ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  shellOpen(file);
 }
 
 }  // namespace quorvane
