@@ -10,9 +10,12 @@
 //                    against the demo service
 //   Query            wall time of a Query with a 1,000-word answer beyond its
 //                    300 ms of waits
+//   large answers    a Query's time to a.txt with answers of 1,000, 3,000 and
+//                    10,000 words, the same answers the Windows program's
+//                    benchmark asks for (bench/win32/win32_bench.cpp)
 //
 // Run a Release build on the offscreen platform:
-//   QT_QPA_PLATFORM=offscreen build/release/bench/qt/app_bench
+//   QT_QPA_PLATFORM=offscreen build/release/bench/qt/app_bench [pump|query|large|reload|run]
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,7 +31,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <ctime>
 #include <string>
 #include <sys/resource.h>
@@ -38,12 +44,28 @@
 #include "qt/event_wait.h"
 #include "qt/main_window.h"
 #include "service/keyword_service.h"
+#include "tests/support/keyword_server.h"
 #include "tests/support/scripted_server.h"
 #include "text/line_reader.h"
 
 namespace {
 
 using quorvane::MainWindow;
+using Clock = std::chrono::steady_clock;
+
+// The main window, noting when a Query has written a.txt: the keyword-table
+// stage processes events first right after it.
+class TimedWindow : public MainWindow {
+ public:
+  using MainWindow::MainWindow;
+
+  [[nodiscard]] bool processEvents() override {
+    if (!scratchFileWritten) scratchFileWritten = Clock::now();
+    return MainWindow::processEvents();
+  }
+
+  std::optional<Clock::time_point> scratchFileWritten;
+};
 
 double cpuMilliseconds() {
   rusage usage{};
@@ -202,14 +224,52 @@ void benchQuery(MainWindow& window) {
               median(beyond), median(beyond) / 10.0);
 }
 
+// `wordCount` is what the scripted service answers; set here per size.
+void benchLargeQueries(TimedWindow& window, std::atomic<int>& wordCount) {
+  constexpr int kRuns = 5;
+  constexpr double kPrescribedWaits = 300.0;
+  std::printf("Query, time to a.txt (median of %d; the Query waits 300 ms before it), and to the filled list:\n",
+              kRuns);
+  double firstMs = 0;
+  for (const int words : {1'000, 3'000, 10'000}) {
+    wordCount = words;
+    std::vector<double> toFile;
+    std::vector<double> toList;
+    for (int run = 0; run < kRuns; ++run) {
+      window.scratchFileWritten.reset();
+      const Clock::time_point start = Clock::now();
+      QTest::mouseClick(window.按钮1, Qt::LeftButton);
+      toList.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      toFile.push_back(window.scratchFileWritten
+                           ? std::chrono::duration<double, std::milli>(*window.scratchFileWritten - start).count()
+                           : -1);
+    }
+    const double ms = median(toFile);
+    if (words == 1'000) firstMs = ms;
+    std::printf("  %6d words: %9.0f ms to a.txt (%8.0f ms beyond the waits), %9.0f ms to the list%s; "
+                "÷ 1,000 words: %.2f\n",
+                words, ms, ms - kPrescribedWaits, median(toList),
+                window.超级列表框1->topLevelItemCount() == words ? "" : " (NOT FILLED)", ms / firstMs);
+  }
+  wordCount = 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   quorvane::testing::ScriptedServer server;
-  server.setHandler([](const quorvane::testing::ReceivedRequest& request) {
+  // Not 0 while the large answers are measured: then the answer holds that
+  // many words "关键词0" and on.
+  std::atomic<int> largeAnswerWords{0};
+  server.setHandler([&largeAnswerWords](const quorvane::testing::ReceivedRequest& request) {
     quorvane::testing::Reply reply;
-    if (request.path == quorvane::kRecommendedWordsPath)
+    const int large = largeAnswerWords;
+    if (request.path == quorvane::kRecommendedWordsPath && large > 0) {
+      std::vector<std::string> words;
+      for (int i = 0; i < large; ++i) words.push_back("关键词" + std::to_string(i));
+      reply.body = quorvane::testing::wordsAnswer(words);
+    } else if (request.path == quorvane::kRecommendedWordsPath)
       reply.body = wordsAnswer(request.target.find("Belmoth") != std::string::npos ? "Belmoth" : "w", 1000);
     else
       reply.body = R"({"data":{"biznum":"12","totalnum":"345"},"success":"true"})";
@@ -218,16 +278,18 @@ int main(int argc, char* argv[]) {
   quorvane::setServiceHost(server.hostAndPort());
 
   QTemporaryDir directory;
-  MainWindow window(directory.path());
+  TimedWindow window(directory.path());
   window.showCentred();
   MessageDismisser dismisser;
   application.installEventFilter(&dismisser);
 
-  // An argument picks one figure, for profiling: pump, query, reload, run.
+  // An argument picks one figure, for profiling: pump, query, large, reload,
+  // run.
   const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   const auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
   if (wanted("pump")) benchPumpDelay();
   if (wanted("query")) benchQuery(window);
+  if (wanted("large")) benchLargeQueries(window, largeAnswerWords);
   if (wanted("reload")) benchReload(window, directory.path());
   if (!wanted("run")) return 0;
   // The rows are fetched from the demo service, in a process of its own, so
