@@ -13,9 +13,11 @@
 //   large answers    a Query's time to a.txt with answers of 1,000, 3,000 and
 //                    10,000 words, the same answers the Windows program's
 //                    benchmark asks for (bench/win32/win32_bench.cpp)
+//   long line        a word with no blank, of up to 1,000,000 characters, set
+//                    into the boxes that wrap, and read back
 //
 // Run a Release build on the offscreen platform:
-//   QT_QPA_PLATFORM=offscreen build/release/bench/qt/app_bench [pump|query|large|reload|run]
+//   QT_QPA_PLATFORM=offscreen build/release/bench/qt/app_bench [pump|query|large|long-line|reload|run]
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -224,6 +226,37 @@ void benchQuery(MainWindow& window) {
               median(beyond), median(beyond) / 10.0);
 }
 
+// A word with no blank ("长尾" over and over) as the whole text of the
+// results box and of the scratch box, both of which wrap their lines, with
+// the layout and paint of the shown box that follow; then read back.
+void benchLongLine(MainWindow& window) {
+  std::printf("A word with no blank set into a box that wraps (median of 3), and read back:\n");
+  for (const int length : {10'000, 100'000, 1'000'000}) {
+    std::string word;
+    while (static_cast<int>(word.size()) < 2 * length) word += "\xB3\xA4\xCE\xB2";  // 长尾 in GBK
+    word.resize(static_cast<std::size_t>(2 * length));
+    for (const quorvane::EditBox box : {quorvane::EditBox::Results, quorvane::EditBox::Scratch}) {
+      std::vector<double> set;
+      std::vector<double> read;
+      bool same = true;
+      for (int i = 0; i < 3; ++i) {
+        window.setBoxText(box, "");
+        QElapsedTimer timer;
+        timer.start();
+        window.setBoxText(box, word);
+        (void)window.processEvents();  // the layout and the paint
+        set.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        same = same && window.boxText(box) == word;
+        read.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+      }
+      std::printf("  %8d characters, %s box: %8.1f ms to set, %6.1f ms to read back%s\n", length,
+                  box == quorvane::EditBox::Results ? "results" : "scratch", median(set), median(read),
+                  same ? "" : " (NOT THE SAME)");
+    }
+  }
+}
+
 // `wordCount` is what the scripted service answers; set here per size.
 void benchLargeQueries(TimedWindow& window, std::atomic<int>& wordCount) {
   constexpr int kRuns = 5;
@@ -283,13 +316,14 @@ int main(int argc, char* argv[]) {
   MessageDismisser dismisser;
   application.installEventFilter(&dismisser);
 
-  // An argument picks one figure, for profiling: pump, query, large, reload,
-  // run.
+  // An argument picks one figure, for profiling: pump, query, large,
+  // long-line, reload, run.
   const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   const auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
   if (wanted("pump")) benchPumpDelay();
   if (wanted("query")) benchQuery(window);
   if (wanted("large")) benchLargeQueries(window, largeAnswerWords);
+  if (wanted("long-line")) benchLongLine(window);
   if (wanted("reload")) benchReload(window, directory.path());
   if (!wanted("run")) return 0;
   // The rows are fetched from the demo service, in a process of its own, so

@@ -3,9 +3,11 @@
 // does nothing else.
 //
 // For the breakdown of the program's start-up, its command line may name
-// what to do before the window shows, each as one word: "comctl32" (the
-// common controls made ready, a list view created), "ole32" (COM made ready
-// for the thread), "shell32" and "winhttp" (the library loaded).
+// what to do before the window shows, each as one word: "chinese" (a line of
+// Chinese drawn in the system's GUI font, as the program's captions are,
+// which loads the font that has the characters), "comctl32" (the common
+// controls made ready, a list view created), "ole32" (COM made ready for the
+// thread), "shell32" and "winhttp" (the library loaded).
 
 #include <windows.h>
 
@@ -13,9 +15,25 @@
 
 namespace {
 
+HFONT g_chineseFont = nullptr;  // set when asked to draw Chinese
+
+void drawChinese(HWND hwnd) {
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(hwnd, &paint);
+  const HGDIOBJ old = SelectObject(dc, g_chineseFont);
+  RECT line{10, 10, 260, 40};
+  DrawTextW(dc, L"\u5173\u952E\u8BCD", -1, &line, DT_LEFT | DT_SINGLELINE);  // 关键词
+  SelectObject(dc, old);
+  EndPaint(hwnd, &paint);
+}
+
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) {
     PostQuitMessage(0);
+    return 0;
+  }
+  if (message == WM_PAINT && g_chineseFont != nullptr) {
+    drawChinese(hwnd);
     return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -26,6 +44,12 @@ bool asked(const wchar_t* commandLine, const wchar_t* word) { return std::wcsstr
 // Loaded at run time, so that the baseline itself imports no more than a
 // window needs.
 void doAsked(const wchar_t* commandLine, HWND hwnd, HINSTANCE instance) {
+  if (asked(commandLine, L"chinese")) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    g_chineseFont = CreateFontIndirectW(&metrics.lfMessageFont);
+  }
   if (asked(commandLine, L"comctl32")) {
     if (const HMODULE comctl = LoadLibraryW(L"comctl32.dll")) {
       struct Classes {

@@ -11,8 +11,11 @@
 //                                   piece of work the program could do
 //                                   before it shows (what start-up costs)
 //   win32_bench.exe pump            pumpDelay(100)
-//   win32_bench.exe query [RUNS]    the Query with answers of 1,000, 3,000
-//                                   and 10,000 words (RUNS each, default 5)
+//   win32_bench.exe query [RUNS [MOST]]
+//                                   the Query with answers of 1,000, 3,000
+//                                   and 10,000 words (RUNS each, default 5;
+//                                   none of more than MOST words)
+//   win32_bench.exe long-line       a word with no blank in the results box
 
 #include <windows.h>
 
@@ -36,7 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStarts = 7;
+constexpr int kStarts = 11;
 constexpr int kWaits = 20;
 
 double median(std::vector<double> values) {
@@ -66,10 +69,23 @@ void printSize(const char* what, const std::filesystem::path& path) {
   }
 }
 
-// Milliseconds from starting `program` with `arguments` until its window of
-// `windowClass` shows; the program is then closed. Negative when it did not
-// show.
-double startUpMs(const std::filesystem::path& program, const wchar_t* windowClass, std::wstring_view arguments = {}) {
+double processCpuMs(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
+  const auto ticks = [](FILETIME time) {
+    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  };
+  return (ticks(kernel) + ticks(user)) / 10'000.0;
+}
+
+struct StartUp {
+  double wallMs = -1;  // negative when the window did not show
+  double cpuMs = -1;   // the program's own processor time until then
+};
+
+// The time from starting `program` with `arguments` until its window of
+// `windowClass` shows; the program is then closed.
+StartUp startUp(const std::filesystem::path& program, const wchar_t* windowClass, std::wstring_view arguments = {}) {
   std::wstring commandLine = L"\"" + program.wstring() + L"\"";
   if (!arguments.empty()) commandLine += L" " + std::wstring(arguments);
   STARTUPINFOW startup{};
@@ -78,7 +94,7 @@ double startUpMs(const std::filesystem::path& program, const wchar_t* windowClas
   const Clock::time_point start = Clock::now();
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       program.parent_path().c_str(), &startup, &process)) {
-    return -1;
+    return {};
   }
   HWND shown = nullptr;
   while (Clock::now() - start < std::chrono::seconds(30)) {
@@ -87,54 +103,96 @@ double startUpMs(const std::filesystem::path& program, const wchar_t* windowClas
     shown = nullptr;
     Sleep(1);
   }
-  const double elapsed = msSince(start);
+  StartUp result{msSince(start), processCpuMs(process.hProcess)};
   if (shown != nullptr) PostMessageW(shown, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(process.hProcess, 10'000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return shown != nullptr ? elapsed : -1;
+  return shown != nullptr ? result : StartUp{};
 }
+
+// A window of this process, shown while programs are started: under Wine the
+// desktop process (explorer.exe) ends a while after the last window has
+// gone, and a program that shows the first window again waits for a new one
+// to start. On Windows the desktop is always there.
+class DesktopKeeper {
+ public:
+  DesktopKeeper()
+      : m_hwnd(CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr)) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  ~DesktopKeeper() {
+    if (m_hwnd != nullptr) DestroyWindow(m_hwnd);
+  }
+  DesktopKeeper(const DesktopKeeper&) = delete;
+  DesktopKeeper& operator=(const DesktopKeeper&) = delete;
+
+ private:
+  HWND m_hwnd;
+};
+
+double lowest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+// Several starts: the median and the fastest wall time, and the median
+// processor time.
+struct StartUps {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  void add(StartUp one) {
+    wall.push_back(one.wallMs);
+    cpu.push_back(one.cpuMs);
+  }
+};
 
 void measureStartUp() {
   printSize("quorvane.exe", hostPath(QUORVANE_PROGRAM));
   printSize("quorvane-windows-x64.zip", hostPath(QUORVANE_PACKAGE));
-  std::vector<double> program;
-  std::vector<double> bare;
+  const DesktopKeeper desktop;
+  StartUps program;
+  StartUps bare;
   for (int i = 0; i < kStarts; ++i) {
     // Alternated, so that a slow spell of the machine touches both alike.
-    bare.push_back(startUpMs(hostPath(QUORVANE_BARE_WINDOW), L"QuorvaneBareWindow"));
-    program.push_back(startUpMs(hostPath(QUORVANE_PROGRAM), L"QuorvaneMainWindow"));
+    bare.add(startUp(hostPath(QUORVANE_BARE_WINDOW), L"QuorvaneBareWindow"));
+    program.add(startUp(hostPath(QUORVANE_PROGRAM), L"QuorvaneMainWindow"));
   }
-  const double programMs = median(program);
-  const double bareMs = median(bare);
-  std::printf("%-36s %10.0f ms (median of %d)\n", "start-up to shown window, quorvane", programMs, kStarts);
-  std::printf("%-36s %10.0f ms\n", "  bare Win32 window (baseline)", bareMs);
-  std::printf("%-36s %10.2f\n", "  ratio", programMs / bareMs);
+  std::printf("start-up to the shown window, %d starts each: median (fastest) wall time; median CPU time\n", kStarts);
+  std::printf("%-36s %6.0f ms (%4.0f ms); CPU %5.0f ms\n", "  quorvane", median(program.wall), lowest(program.wall),
+              median(program.cpu));
+  std::printf("%-36s %6.0f ms (%4.0f ms); CPU %5.0f ms\n", "  bare Win32 window (baseline)", median(bare.wall),
+              lowest(bare.wall), median(bare.cpu));
+  std::printf("%-36s %6.2f    (%4.2f);    CPU %5.2f\n", "  ratio", median(program.wall) / median(bare.wall),
+              lowest(program.wall) / lowest(bare.wall), median(program.cpu) / median(bare.cpu));
 }
 
 // The bare window doing, before it shows, one piece of the work that the
 // program's start-up did or could do: what each piece adds.
 void measureStartUpParts() {
   const std::filesystem::path bareWindow = hostPath(QUORVANE_BARE_WINDOW);
-  const std::wstring_view parts[] = {L"", L"comctl32", L"ole32", L"shell32", L"winhttp",
-                                     L"comctl32 ole32 shell32 winhttp"};
-  std::vector<std::vector<double>> times(std::size(parts));
-  std::vector<double> program;
+  const std::wstring_view parts[] = {L"", L"chinese", L"comctl32", L"ole32", L"shell32", L"winhttp",
+                                     L"comctl32 ole32 shell32 winhttp", L"chinese comctl32"};
+  const DesktopKeeper desktop;
+  std::vector<StartUps> times(std::size(parts) + 1);
   for (int i = 0; i < kStarts; ++i) {
     for (std::size_t part = 0; part < std::size(parts); ++part) {
-      times[part].push_back(startUpMs(bareWindow, L"QuorvaneBareWindow", parts[part]));
+      times[part].add(startUp(bareWindow, L"QuorvaneBareWindow", parts[part]));
     }
-    program.push_back(startUpMs(hostPath(QUORVANE_PROGRAM), L"QuorvaneMainWindow"));
+    times.back().add(startUp(hostPath(QUORVANE_PROGRAM), L"QuorvaneMainWindow"));
   }
-  const double bareMs = median(times[0]);
-  for (std::size_t part = 0; part < std::size(parts); ++part) {
-    const std::string name = part == 0 ? std::string("bare window") : "bare window + " + quorvane::wideToUtf8(parts[part]);
-    const double ms = median(times[part]);
-    std::printf("%-50s %6.0f ms  %+5.0f ms  ratio %.2f\n", name.c_str(), ms, ms - bareMs, ms / bareMs);
+  std::printf("start-up to the shown window, %d starts each: median wall time, CPU time, and each against the "
+              "bare window\n", kStarts);
+  const double bareMs = median(times[0].wall);
+  const double bareCpu = median(times[0].cpu);
+  for (std::size_t part = 0; part < times.size(); ++part) {
+    const std::string name = part == std::size(parts) ? std::string("quorvane")
+                             : part == 0              ? std::string("bare window")
+                                                      : "bare window + " + quorvane::wideToUtf8(parts[part]);
+    const double ms = median(times[part].wall);
+    const double cpu = median(times[part].cpu);
+    std::printf("  %-46s %5.0f ms %+5.0f ms (%.2f)  CPU %4.0f ms %+4.0f ms (%.2f)\n", name.c_str(), ms, ms - bareMs,
+                ms / bareMs, cpu, cpu - bareCpu, cpu / bareCpu);
   }
-  const double programMs = median(program);
-  std::printf("%-50s %6.0f ms  %+5.0f ms  ratio %.2f\n", "quorvane", programMs, programMs - bareMs,
-              programMs / bareMs);
 }
 
 double threadCpuMs() {
@@ -196,7 +254,7 @@ std::vector<std::string> answerWords(int count) {
   return words;
 }
 
-void measureQuery(int runs) {
+void measureQuery(int runs, int mostWords) {
   constexpr double kPrescribedWaits = 300.0;
   quorvane::testing::KeywordServer service;
   const std::filesystem::path directory = std::filesystem::temp_directory_path() / L"quorvane-win32-bench";
@@ -208,6 +266,7 @@ void measureQuery(int runs) {
               runs);
   double firstMs = 0;
   for (const int words : {1'000, 3'000, 10'000}) {
+    if (words > mostWords) break;
     const std::vector<std::string> answer = answerWords(words);
     service.setWords([&](const std::string&) { return answer; });
     std::vector<double> toFile;
@@ -281,6 +340,8 @@ int main(int argc, char* argv[]) {
   if (only == "parts") measureStartUpParts();
   if (wanted("pump")) measurePumpDelay();
   if (wanted("long-line")) measureLongLine();
-  if (wanted("query")) measureQuery(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
+  if (wanted("query")) {
+    measureQuery(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5, argc > 3 ? std::atoi(argv[3]) : 10'000);
+  }
   return 0;
 }
