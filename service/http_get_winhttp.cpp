@@ -17,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "service/http_address.h"
@@ -64,6 +65,9 @@ std::optional<WinHttp> loadWinHttp() {
 // Loaded at the first call and kept for the life of the process; null when
 // it cannot be, and every request then fails as one that got no answer.
 const WinHttp* winHttp() {
+  // Nothing to destroy at exit: a client still open then closes its handles
+  // through it.
+  static_assert(std::is_trivially_destructible_v<std::optional<WinHttp>>);
   static const std::optional<WinHttp> loaded = loadWinHttp();
   return loaded ? &*loaded : nullptr;
 }
