@@ -6,7 +6,9 @@
 // repeated runs, printed with its baseline from the same run.
 //
 //   win32_bench.exe                 every figure
-//   win32_bench.exe startup         sizes and start-up
+//   win32_bench.exe startup [OTHER] sizes and start-up; OTHER, the path of
+//                                   another build's quorvane.exe (an earlier
+//                                   one, say), is started in turn with them
 //   win32_bench.exe parts           start-up of the bare window with each
 //                                   piece of work the program could do
 //                                   before it shows (what start-up costs)
@@ -39,7 +41,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStarts = 11;
+constexpr int kStarts = 21;
 constexpr int kWaits = 20;
 
 double median(std::vector<double> values) {
@@ -146,24 +148,31 @@ struct StartUps {
   }
 };
 
-void measureStartUp() {
+void printStartUps(const char* what, const StartUps& program, const StartUps& bare) {
+  std::printf("  %-34s %6.0f ms (%4.0f ms); CPU %4.0f ms;  ratio %4.2f (%4.2f); CPU %4.2f\n", what,
+              median(program.wall), lowest(program.wall), median(program.cpu), median(program.wall) / median(bare.wall),
+              lowest(program.wall) / lowest(bare.wall), median(program.cpu) / median(bare.cpu));
+}
+
+void measureStartUp(const char* other) {
   printSize("quorvane.exe", hostPath(QUORVANE_PROGRAM));
   printSize("quorvane-windows-x64.zip", hostPath(QUORVANE_PACKAGE));
   const DesktopKeeper desktop;
   StartUps program;
   StartUps bare;
+  StartUps otherProgram;
   for (int i = 0; i < kStarts; ++i) {
-    // Alternated, so that a slow spell of the machine touches both alike.
+    // Alternated, so that a slow spell of the machine touches each alike.
     bare.add(startUp(hostPath(QUORVANE_BARE_WINDOW), L"QuorvaneBareWindow"));
     program.add(startUp(hostPath(QUORVANE_PROGRAM), L"QuorvaneMainWindow"));
+    if (other != nullptr) otherProgram.add(startUp(hostPath(other), L"QuorvaneMainWindow"));
   }
-  std::printf("start-up to the shown window, %d starts each: median (fastest) wall time; median CPU time\n", kStarts);
-  std::printf("%-36s %6.0f ms (%4.0f ms); CPU %5.0f ms\n", "  quorvane", median(program.wall), lowest(program.wall),
-              median(program.cpu));
-  std::printf("%-36s %6.0f ms (%4.0f ms); CPU %5.0f ms\n", "  bare Win32 window (baseline)", median(bare.wall),
-              lowest(bare.wall), median(bare.cpu));
-  std::printf("%-36s %6.2f    (%4.2f);    CPU %5.2f\n", "  ratio", median(program.wall) / median(bare.wall),
-              lowest(program.wall) / lowest(bare.wall), median(program.cpu) / median(bare.cpu));
+  std::printf("start-up to the shown window, %d starts each: median (fastest) wall time; median CPU time; "
+              "ratios to the bare window\n",
+              kStarts);
+  printStartUps("quorvane", program, bare);
+  if (other != nullptr) printStartUps(other, otherProgram, bare);
+  printStartUps("bare Win32 window (baseline)", bare, bare);
 }
 
 // The bare window doing, before it shows, one piece of the work that the
@@ -336,7 +345,7 @@ int main(int argc, char* argv[]) {
   const std::string_view only = argc > 1 ? argv[1] : "";
   const auto wanted = [&](std::string_view name) { return only.empty() || only == name; };
   quorvane::initialiseWindowing();
-  if (wanted("startup")) measureStartUp();
+  if (wanted("startup")) measureStartUp(only == "startup" && argc > 2 ? argv[2] : nullptr);
   if (only == "parts") measureStartUpParts();
   if (wanted("pump")) measurePumpDelay();
   if (wanted("long-line")) measureLongLine();
