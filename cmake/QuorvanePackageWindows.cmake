@@ -79,7 +79,8 @@ add_custom_command(
   VERBATIM)
 add_custom_target(package_windows ALL DEPENDS ${package_zip})
 
-# The programs of the package import only DLLs that Windows ships.
+# The programs of the package import only DLLs that Windows ships, and the
+# window program no more than its first window needs.
 if(QUORVANE_BUILD_TESTS)
   find_program(QUORVANE_MINGW_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
   set(package_programs "")
@@ -90,5 +91,5 @@ if(QUORVANE_BUILD_TESTS)
   string(JOIN "|" package_programs ${package_programs})
   add_test(NAME windows_imports
            COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${QUORVANE_MINGW_OBJDUMP} -DPROGRAMS=${package_programs}
-                   -P ${CMAKE_CURRENT_LIST_DIR}/windows/check-imports.cmake)
+                   -DWINDOW_PROGRAM=$<TARGET_FILE:quorvane> -P ${CMAKE_CURRENT_LIST_DIR}/windows/check-imports.cmake)
 endif()

@@ -1,6 +1,9 @@
 // httpGet over WinHTTP, synchronous: the Windows transport behind
 // service/http_get.h. Addresses and headers are parsed by the shared
 // functions of service/http_address.h; only the exchange itself is here.
+// WinHTTP is loaded by the first request, not at start-up: with the socket
+// and proxy libraries it brings along it slows the window's first showing,
+// and a session that never sends a request needs none of it.
 
 #include "service/http_get.h"
 
@@ -14,30 +17,76 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "service/http_address.h"
 #include "service/http_transport.h"
+#include "service/system_library.h"
 
 namespace quorvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The entry points of WinHTTP that the transport uses.
+struct WinHttp {
+  decltype(&::WinHttpOpen) open;
+  decltype(&::WinHttpCloseHandle) closeHandle;
+  decltype(&::WinHttpConnect) connect;
+  decltype(&::WinHttpOpenRequest) openRequest;
+  decltype(&::WinHttpSetTimeouts) setTimeouts;
+  decltype(&::WinHttpSetOption) setOption;
+  decltype(&::WinHttpSendRequest) sendRequest;
+  decltype(&::WinHttpReceiveResponse) receiveResponse;
+  decltype(&::WinHttpQueryHeaders) queryHeaders;
+  decltype(&::WinHttpQueryDataAvailable) queryDataAvailable;
+  decltype(&::WinHttpReadData) readData;
+};
+
+std::optional<WinHttp> loadWinHttp() {
+  void* library = loadSystemLibrary(L"winhttp.dll");
+  WinHttp api{};
+  const bool complete = bindFunction(library, "WinHttpOpen", api.open) &&
+                        bindFunction(library, "WinHttpCloseHandle", api.closeHandle) &&
+                        bindFunction(library, "WinHttpConnect", api.connect) &&
+                        bindFunction(library, "WinHttpOpenRequest", api.openRequest) &&
+                        bindFunction(library, "WinHttpSetTimeouts", api.setTimeouts) &&
+                        bindFunction(library, "WinHttpSetOption", api.setOption) &&
+                        bindFunction(library, "WinHttpSendRequest", api.sendRequest) &&
+                        bindFunction(library, "WinHttpReceiveResponse", api.receiveResponse) &&
+                        bindFunction(library, "WinHttpQueryHeaders", api.queryHeaders) &&
+                        bindFunction(library, "WinHttpQueryDataAvailable", api.queryDataAvailable) &&
+                        bindFunction(library, "WinHttpReadData", api.readData);
+  if (!complete) return std::nullopt;
+  return api;
+}
+
+// Loaded at the first call and kept for the life of the process; null when
+// it cannot be, and every request then fails as one that got no answer.
+const WinHttp* winHttp() {
+  // Nothing to destroy at exit: a client still open then closes its handles
+  // through it.
+  static_assert(std::is_trivially_destructible_v<std::optional<WinHttp>>);
+  static const std::optional<WinHttp> loaded = loadWinHttp();
+  return loaded ? &*loaded : nullptr;
+}
+
 // Owns one WinHTTP handle: a session, a connection or a request.
 class InternetHandle {
  public:
   InternetHandle() = default;
   explicit InternetHandle(HINTERNET handle) : m_handle(handle) {}
+  // A handle exists only once WinHTTP is loaded.
   ~InternetHandle() {
-    if (m_handle != nullptr) ::WinHttpCloseHandle(m_handle);
+    if (m_handle != nullptr) winHttp()->closeHandle(m_handle);
   }
   InternetHandle(const InternetHandle&) = delete;
   InternetHandle& operator=(const InternetHandle&) = delete;
   InternetHandle(InternetHandle&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
   InternetHandle& operator=(InternetHandle&& other) noexcept {
     if (this != &other) {
-      if (m_handle != nullptr) ::WinHttpCloseHandle(m_handle);
+      if (m_handle != nullptr) winHttp()->closeHandle(m_handle);
       m_handle = std::exchange(other.m_handle, nullptr);
     }
     return *this;
@@ -64,14 +113,15 @@ std::size_t g_clientsCreated = 0;
 
 HttpClient* client() {
   if (!g_client) {
+    if (winHttp() == nullptr) return nullptr;
     const std::wstring userAgent = widened(kHttpUserAgent);
     // The proxy the user set for Windows applies, as in any Windows program;
     // the automatic kind needs Windows 8.1, so older systems take WinHTTP's own.
-    InternetHandle session{::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
+    InternetHandle session{winHttp()->open(userAgent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
     if (!session) {
-      session = InternetHandle{::WinHttpOpen(userAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
+      session = InternetHandle{winHttp()->open(userAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
     }
     if (!session) return nullptr;  // the next request tries again
     g_client = std::make_unique<HttpClient>(HttpClient{std::move(session)});
@@ -86,7 +136,7 @@ int milliseconds(Clock::duration duration) {
 }
 
 bool setNumber(HINTERNET handle, DWORD option, DWORD value) {
-  return ::WinHttpSetOption(handle, option, &value, sizeof value) != FALSE;
+  return winHttp()->setOption(handle, option, &value, sizeof value) != FALSE;
 }
 
 // A target WinHTTP sends byte for byte: visible ASCII only. The keyword
@@ -100,7 +150,7 @@ bool isSendableTarget(std::string_view target) {
 std::optional<DWORD> statusCode(HINTERNET request) {
   DWORD status = 0;
   DWORD size = sizeof status;
-  if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+  if (!winHttp()->queryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
     return std::nullopt;
   }
@@ -111,11 +161,11 @@ std::optional<DWORD> statusCode(HINTERNET request) {
 // A character beyond ASCII becomes a blank, which no address or length takes.
 std::optional<std::string> headerText(HINTERNET request, DWORD query) {
   DWORD size = 0;
-  ::WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+  winHttp()->queryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
                         WINHTTP_NO_HEADER_INDEX);
   if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
   std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-  if (!::WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+  if (!winHttp()->queryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
                              WINHTTP_NO_HEADER_INDEX)) {
     return std::nullopt;
   }
@@ -148,11 +198,11 @@ std::optional<Exchange> exchangeHead(HINTERNET session, std::string_view address
 
   Exchange exchange;
   exchange.connection = InternetHandle{
-      ::WinHttpConnect(session, widened(host).c_str(), hostAndPort->port.value_or(INTERNET_DEFAULT_HTTP_PORT), 0)};
+      winHttp()->connect(session, widened(host).c_str(), hostAndPort->port.value_or(INTERNET_DEFAULT_HTTP_PORT), 0)};
   if (!exchange.connection) return std::nullopt;
   // Exactly one "Accept: */*"; the target goes out as given, '%' included.
   const wchar_t* acceptTypes[] = {L"*/*", nullptr};
-  exchange.request = InternetHandle{::WinHttpOpenRequest(
+  exchange.request = InternetHandle{winHttp()->openRequest(
       exchange.connection.get(), L"GET", widened(split->target).c_str(), L"HTTP/1.0", WINHTTP_NO_REFERER,
       acceptTypes, WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY)};
   HINTERNET request = exchange.request.get();
@@ -160,7 +210,7 @@ std::optional<Exchange> exchangeHead(HINTERNET session, std::string_view address
 
   const int connect = milliseconds(limits.connectTimeout);
   const int idle = milliseconds(std::min<Clock::duration>(limits.idleTimeout, left));
-  bool ok = ::WinHttpSetTimeouts(request, connect, connect, idle, idle) != FALSE;
+  bool ok = winHttp()->setTimeouts(request, connect, connect, idle, idle) != FALSE;
   // The head as a whole: a service that never answers ends after the idle
   // time, as one that stops in the middle of the body does.
   ok = ok && setNumber(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, static_cast<DWORD>(idle));
@@ -171,8 +221,8 @@ std::optional<Exchange> exchangeHead(HINTERNET session, std::string_view address
   // Redirects are followed here, one request each, so that none leaves plain
   // http and the limit counts as libcurl's does.
   ok = ok && setNumber(request, WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
-  ok = ok && ::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
-  ok = ok && ::WinHttpReceiveResponse(request, nullptr);
+  ok = ok && winHttp()->sendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+  ok = ok && winHttp()->receiveResponse(request, nullptr);
   if (!ok) return std::nullopt;
   return exchange;
 }
@@ -194,11 +244,11 @@ void readBody(HINTERNET request, const HttpLimits& limits, Clock::time_point sta
     setNumber(request, WINHTTP_OPTION_RECEIVE_TIMEOUT,
               static_cast<DWORD>(milliseconds(std::min<Clock::duration>(limits.idleTimeout, time))));
     DWORD available = 0;
-    if (!::WinHttpQueryDataAvailable(request, &available) || available == 0) return;
+    if (!winHttp()->queryDataAvailable(request, &available) || available == 0) return;
     const auto wanted =
         static_cast<DWORD>(std::min<std::uint64_t>({available, chunk.size(), answer.room(), left}));
     DWORD read = 0;
-    if (!::WinHttpReadData(request, chunk.data(), wanted, &read) || read == 0) return;
+    if (!winHttp()->readData(request, chunk.data(), wanted, &read) || read == 0) return;
     answer.append(std::string_view(chunk.data(), read));
     left -= read;
   }

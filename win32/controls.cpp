@@ -35,8 +35,11 @@ void EditCtrl::create(HWND parent, int id, Place place, Kind kind, const wchar_t
     case Kind::Lines:
       style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
       break;
-    case Kind::LinesUnscrolled:
-      style |= ES_MULTILINE | ES_WANTRETURN;
+    case Kind::LinesUnwrapped:
+      // Wrapping a line costs time that grows with the square of its length
+      // (each wrapped line is measured from the start of its paragraph): a
+      // box that never wraps takes any text in linear time.
+      style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOHSCROLL;
       break;
   }
   Control::create(parent, id, L"EDIT", style, WS_EX_CLIENTEDGE, place, text);

@@ -43,9 +43,9 @@ class Control {
 class EditCtrl : public Control {
  public:
   enum class Kind {
-    SingleLine,     // scrolls horizontally
-    Lines,          // wraps at its width, Enter inserts a line, vertical scroll bar
-    LinesUnscrolled  // wraps at its width, Enter inserts a line, no scroll bars
+    SingleLine,      // scrolls horizontally
+    Lines,           // wraps at its width, Enter inserts a line, vertical scroll bar
+    LinesUnwrapped,  // a line goes on past the width, Enter inserts a line, no scroll bars
   };
 
   // Sunken edge and no length limit, whatever the kind.

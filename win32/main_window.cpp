@@ -1,13 +1,13 @@
 #include "win32/main_window.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <array>
 #include <vector>
 
 #include "commands/commands.h"
 #include "win32/resources.h"
+#include "win32/shell_open.h"
 #include "win32/widget_text.h"
 
 namespace quorvane {
@@ -101,7 +101,10 @@ void MainWindow::createControls() {
   按钮5.create(m_hwnd, kStopId, scaled({102, 312, 70, 29}), L"停止获取");
   按钮4.create(m_hwnd, kSaveId, scaled({192, 312, 70, 29}), L"保存数据");
   标签1.create(m_hwnd, kLabelId, scaled({8, 353, 272, 16}));
-  编辑框1.create(m_hwnd, kScratchId, scaled({440, 96, 88, 64}), EditCtrl::Kind::LinesUnscrolled, L"");
+  // The scratch box takes whole answers, often one line of hundreds of
+  // kilobytes. It lies out of sight, so whether it wraps shows nowhere; it
+  // does not, and so takes any answer in linear time.
+  编辑框1.create(m_hwnd, kScratchId, scaled({440, 96, 88, 64}), EditCtrl::Kind::LinesUnwrapped, L"");
   const std::array<ListViewCtrl::Column, 2> columns{{{L"序号", MulDiv(kListColumnWidth, m_dpi, USER_DEFAULT_SCREEN_DPI)},
                                                      {L"关键词", MulDiv(kListColumnWidth, m_dpi, USER_DEFAULT_SCREEN_DPI)}}};
   超级列表框1.create(m_hwnd, kListId, scaled({520, 248, 100, 100}), columns);
@@ -271,13 +274,32 @@ Text MainWindow::boxText(EditBox which) const {
   return edit != nullptr ? toCommandText(edit->text()) : Text();
 }
 
+// The multi-line boxes take long lines in pieces (widget_text.h says why),
+// of lengths measured under Wine: a 100,000-character word shows in the
+// results box, which wraps, in about the time of its wrapped lines, and a
+// 10,000-word answer goes into the scratch box, which does not, in a fifth
+// of the time it takes as one line. No keyword comes near either length.
+std::size_t MainWindow::longestShownLine(EditBox which) {
+  constexpr std::size_t kLongestWrappedLine = 256;
+  constexpr std::size_t kLongestUnwrappedLine = 4096;
+  switch (which) {
+    case EditBox::Seed:
+      return 0;
+    case EditBox::Scratch:
+      return kLongestUnwrappedLine;
+    case EditBox::Results:
+      return kLongestWrappedLine;
+  }
+  return 0;
+}
+
 void MainWindow::setBoxText(EditBox which, std::string_view text) {
-  if (EditCtrl* edit = box(which)) edit->setText(toWidgetText(text));
+  if (EditCtrl* edit = box(which)) edit->setText(toWidgetText(text, longestShownLine(which)));
 }
 
 void MainWindow::appendToBox(EditBox which, std::string_view text) {
   if (text.empty()) return;
-  if (EditCtrl* edit = box(which)) edit->append(toWidgetText(text));
+  if (EditCtrl* edit = box(which)) edit->append(toWidgetText(text, longestShownLine(which)));
 }
 
 void MainWindow::setLabelCaption(std::string_view text) { 标签1.setText(toWidgetText(text)); }
@@ -318,7 +340,7 @@ bool MainWindow::processEvents() {
 }
 
 void MainWindow::openInShell(const std::filesystem::path& file) {
-  ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  shellOpen(file);
 }
 
 }  // namespace quorvane

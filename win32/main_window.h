@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 
 #include "commands/command_window.h"
@@ -100,6 +101,7 @@ class MainWindow : public CommandWindow, public MessageFilter {
   void onNextControl(WPARAM wParam, LPARAM lParam);
   void onClose();
   void onDestroyed();
+  [[nodiscard]] static std::size_t longestShownLine(EditBox which);
   [[nodiscard]] EditCtrl* box(EditBox which);
   [[nodiscard]] const EditCtrl* box(EditBox which) const;
 

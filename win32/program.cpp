@@ -1,12 +1,12 @@
 #include "win32/program.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <string>
 
 #include "service/http_get.h"
 #include "win32/main_window.h"
+#include "win32/shell_open.h"
 
 namespace quorvane {
 
@@ -26,13 +26,11 @@ std::filesystem::path programDirectory() {
   return separator == std::wstring::npos ? std::filesystem::path() : std::filesystem::path(path.substr(0, separator));
 }
 
-bool initialiseWindowing() {
+void initialiseWindowing() {
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
-  // ShellExecuteW may hand the address to a shell extension that wants COM.
-  return SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
 }
 
 int runProgram(HINSTANCE instance, int showCommand) {
@@ -41,7 +39,7 @@ int runProgram(HINSTANCE instance, int showCommand) {
   std::wstring current = directory.native();
   if (!current.empty() && current.back() == L':') current += L'\\';
   SetCurrentDirectoryW(current.c_str());
-  const bool comReady = initialiseWindowing();
+  initialiseWindowing();
 
   int exitCode = 0;
   {
@@ -52,7 +50,7 @@ int runProgram(HINSTANCE instance, int showCommand) {
     exitCode = runMessageLoop(window);
   }
   releaseHttpClient();
-  if (comReady) CoUninitialize();
+  releaseShell();
   return exitCode;
 }
 

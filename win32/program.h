@@ -12,14 +12,13 @@ namespace quorvane {
 // without a trailing separator ("C:" alone for a program in a drive's root).
 [[nodiscard]] std::filesystem::path programDirectory();
 
-// Prepares what the window needs from the system: the common controls and
-// COM for the shell's "open". True when COM was made ready here, and so is
-// to be released at the end (CoUninitialize).
-bool initialiseWindowing();
+// Prepares what the window needs from the system: the common controls. The
+// rest (HTTP, the shell's "open" and COM) waits for its first use.
+void initialiseWindowing();
 
 // Makes the program's directory the current one, shows the main window
 // centred, runs the message loop until the window closes, releases the HTTP
-// client and returns the exit code (0).
+// client and COM and returns the exit code (0).
 int runProgram(HINSTANCE instance, int showCommand);
 
 }  // namespace quorvane

@@ -10,9 +10,14 @@
 //                    against the demo service
 //   Query            wall time of a Query with a 1,000-word answer beyond its
 //                    300 ms of waits
+//   large answers    a Query's time to a.txt with answers of 1,000, 3,000 and
+//                    10,000 words, the same answers the Windows program's
+//                    benchmark asks for (bench/win32/win32_bench.cpp)
+//   long line        a word with no blank, of up to 1,000,000 characters, set
+//                    into the boxes that wrap, and read back
 //
 // Run a Release build on the offscreen platform:
-//   QT_QPA_PLATFORM=offscreen build/release/bench/qt/app_bench
+//   QT_QPA_PLATFORM=offscreen build/release/bench/qt/app_bench [pump|query|large|long-line|reload|run]
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,7 +33,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <ctime>
 #include <string>
 #include <sys/resource.h>
@@ -38,12 +46,28 @@
 #include "qt/event_wait.h"
 #include "qt/main_window.h"
 #include "service/keyword_service.h"
+#include "tests/support/keyword_server.h"
 #include "tests/support/scripted_server.h"
 #include "text/line_reader.h"
 
 namespace {
 
 using quorvane::MainWindow;
+using Clock = std::chrono::steady_clock;
+
+// The main window, noting when a Query has written a.txt: the keyword-table
+// stage processes events first right after it.
+class TimedWindow : public MainWindow {
+ public:
+  using MainWindow::MainWindow;
+
+  [[nodiscard]] bool processEvents() override {
+    if (!scratchFileWritten) scratchFileWritten = Clock::now();
+    return MainWindow::processEvents();
+  }
+
+  std::optional<Clock::time_point> scratchFileWritten;
+};
 
 double cpuMilliseconds() {
   rusage usage{};
@@ -202,14 +226,83 @@ void benchQuery(MainWindow& window) {
               median(beyond), median(beyond) / 10.0);
 }
 
+// A word with no blank ("长尾" over and over) as the whole text of the
+// results box and of the scratch box, both of which wrap their lines, with
+// the layout and paint of the shown box that follow; then read back.
+void benchLongLine(MainWindow& window) {
+  std::printf("A word with no blank set into a box that wraps (median of 3), and read back:\n");
+  for (const int length : {10'000, 100'000, 1'000'000}) {
+    std::string word;
+    while (static_cast<int>(word.size()) < 2 * length) word += "\xB3\xA4\xCE\xB2";  // 长尾 in GBK
+    word.resize(static_cast<std::size_t>(2 * length));
+    for (const quorvane::EditBox box : {quorvane::EditBox::Results, quorvane::EditBox::Scratch}) {
+      std::vector<double> set;
+      std::vector<double> read;
+      bool same = true;
+      for (int i = 0; i < 3; ++i) {
+        window.setBoxText(box, "");
+        QElapsedTimer timer;
+        timer.start();
+        window.setBoxText(box, word);
+        (void)window.processEvents();  // the layout and the paint
+        set.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        same = same && window.boxText(box) == word;
+        read.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+      }
+      std::printf("  %8d characters, %s box: %8.1f ms to set, %6.1f ms to read back%s\n", length,
+                  box == quorvane::EditBox::Results ? "results" : "scratch", median(set), median(read),
+                  same ? "" : " (NOT THE SAME)");
+    }
+  }
+}
+
+// `wordCount` is what the scripted service answers; set here per size.
+void benchLargeQueries(TimedWindow& window, std::atomic<int>& wordCount) {
+  constexpr int kRuns = 5;
+  constexpr double kPrescribedWaits = 300.0;
+  std::printf("Query, time to a.txt (median of %d; the Query waits 300 ms before it), and to the filled list:\n",
+              kRuns);
+  double firstMs = 0;
+  for (const int words : {1'000, 3'000, 10'000}) {
+    wordCount = words;
+    std::vector<double> toFile;
+    std::vector<double> toList;
+    for (int run = 0; run < kRuns; ++run) {
+      window.scratchFileWritten.reset();
+      const Clock::time_point start = Clock::now();
+      QTest::mouseClick(window.按钮1, Qt::LeftButton);
+      toList.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      toFile.push_back(window.scratchFileWritten
+                           ? std::chrono::duration<double, std::milli>(*window.scratchFileWritten - start).count()
+                           : -1);
+    }
+    const double ms = median(toFile);
+    if (words == 1'000) firstMs = ms;
+    std::printf("  %6d words: %9.0f ms to a.txt (%8.0f ms beyond the waits), %9.0f ms to the list%s; "
+                "÷ 1,000 words: %.2f\n",
+                words, ms, ms - kPrescribedWaits, median(toList),
+                window.超级列表框1->topLevelItemCount() == words ? "" : " (NOT FILLED)", ms / firstMs);
+  }
+  wordCount = 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   quorvane::testing::ScriptedServer server;
-  server.setHandler([](const quorvane::testing::ReceivedRequest& request) {
+  // Not 0 while the large answers are measured: then the answer holds that
+  // many words "关键词0" and on.
+  std::atomic<int> largeAnswerWords{0};
+  server.setHandler([&largeAnswerWords](const quorvane::testing::ReceivedRequest& request) {
     quorvane::testing::Reply reply;
-    if (request.path == quorvane::kRecommendedWordsPath)
+    const int large = largeAnswerWords;
+    if (request.path == quorvane::kRecommendedWordsPath && large > 0) {
+      std::vector<std::string> words;
+      for (int i = 0; i < large; ++i) words.push_back("关键词" + std::to_string(i));
+      reply.body = quorvane::testing::wordsAnswer(words);
+    } else if (request.path == quorvane::kRecommendedWordsPath)
       reply.body = wordsAnswer(request.target.find("Belmoth") != std::string::npos ? "Belmoth" : "w", 1000);
     else
       reply.body = R"({"data":{"biznum":"12","totalnum":"345"},"success":"true"})";
@@ -218,16 +311,19 @@ int main(int argc, char* argv[]) {
   quorvane::setServiceHost(server.hostAndPort());
 
   QTemporaryDir directory;
-  MainWindow window(directory.path());
+  TimedWindow window(directory.path());
   window.showCentred();
   MessageDismisser dismisser;
   application.installEventFilter(&dismisser);
 
-  // An argument picks one figure, for profiling: pump, query, reload, run.
+  // An argument picks one figure, for profiling: pump, query, large,
+  // long-line, reload, run.
   const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   const auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
   if (wanted("pump")) benchPumpDelay();
   if (wanted("query")) benchQuery(window);
+  if (wanted("large")) benchLargeQueries(window, largeAnswerWords);
+  if (wanted("long-line")) benchLongLine(window);
   if (wanted("reload")) benchReload(window, directory.path());
   if (!wanted("run")) return 0;
   // The rows are fetched from the demo service, in a process of its own, so

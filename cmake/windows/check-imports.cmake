@@ -1,12 +1,16 @@
-# cmake -DOBJDUMP=... -DPROGRAMS="a.exe|b.exe" -P check-imports.cmake
+# cmake -DOBJDUMP=... -DPROGRAMS="a.exe|b.exe" -DWINDOW_PROGRAM=a.exe -P check-imports.cmake
 # Fails when a program imports a DLL that Windows does not ship: a runtime
 # library left dynamic (libstdc++-6.dll, libwinpthread-1.dll) would make the
-# package fail to start on a clean Windows.
+# package fail to start on a clean Windows. The window program must import
+# exactly what its first window needs: every DLL imported is loaded, with the
+# DLLs it imports in turn, before the window can show, so WinHTTP, shell32 and
+# ole32 are loaded at their first use instead.
 cmake_minimum_required(VERSION 3.25)
 
 set(system_dlls
   advapi32 comctl32 comdlg32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32 shlwapi
   user32 uxtheme version winhttp ws2_32 crypt32 bcrypt dwmapi imm32 winmm)
+set(window_program_dlls comctl32 gdi32 kernel32 msvcrt user32)
 string(REPLACE "|" ";" programs "${PROGRAMS}")
 foreach(program IN LISTS programs)
   execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
@@ -25,4 +29,10 @@ foreach(program IN LISTS programs)
     endif()
   endforeach()
   message(STATUS "${program}: ${names}")
+  if(program STREQUAL WINDOW_PROGRAM)
+    list(SORT names)
+    if(NOT names STREQUAL window_program_dlls)
+      message(SEND_ERROR "${program} imports ${names}; its first window needs only ${window_program_dlls}")
+    endif()
+  endif()
 endforeach()

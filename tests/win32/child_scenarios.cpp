@@ -1,17 +1,62 @@
-// The scenarios the closing tests run in a child process.
+// The scenarios the tests run in a child process: closing the window at its
+// waits, and Queries with large answers.
 
 #include "tests/win32/child_scenarios.h"
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "commands/commands.h"
 #include "tests/win32/win32_support.h"
 
 namespace quorvane::testing {
+namespace {
+
+int runLargeAnswer(const std::vector<std::string>& words, std::wstring_view factsFile) {
+  std::string results;
+  for (const std::string& word : words) results += word + "\r\n";
+
+  TemporaryDirectory directory;
+  KeywordServer service;
+  service.setWords([&](const std::string&) { return words; });
+  TestWindow window(directory.path());
+  window.showCentred();
+  click(window.按钮1);
+  click(window.按钮4);
+
+  const auto fileBytes = [&](const char* fileName) {
+    std::ifstream in(directory.path() / fileName, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const auto lastRow = static_cast<std::int32_t>(words.size()) - 1;
+  std::ofstream facts{std::filesystem::path(factsFile)};
+  // What the commands read back from the boxes is what they wrote.
+  facts << "scratchBox=" << (window.boxText(EditBox::Scratch) == gbk(wordsAnswer(words)) ? 1 : 0) << "\n";
+  facts << "resultsBox=" << (utf8(window.boxText(EditBox::Results)) == results ? 1 : 0) << "\n";
+  facts << "scratchFile=" << (fileBytes("a.txt") == gbk(results) ? 1 : 0) << "\n";
+  facts << "list=" << (window.rowCount() == lastRow + 1 && utf8(window.cellText(lastRow, 1)) == words.back() ? 1 : 0)
+        << "\n";
+  facts << "resultFile=" << (fileBytes("b.txt") == gbk(results) ? 1 : 0) << "\n";
+  return 0;
+}
+
+}  // namespace
 
 int runChildScenario(std::wstring_view name, std::wstring_view factsFile) {
+  if (name == L"answer-of-words") {
+    std::vector<std::string> words;
+    for (int i = 0; i < 10'000; ++i) words.push_back("关键词" + std::to_string(i));
+    return runLargeAnswer(words, factsFile);
+  }
+  if (name == L"answer-of-a-long-word") {
+    std::string word;
+    for (int i = 0; i < 50'000; ++i) word += "长尾";  // no blank, nowhere to wrap a line but anywhere
+    return runLargeAnswer({word}, factsFile);
+  }
   TemporaryDirectory directory;
   KeywordServer service;
   MessageCloser messages;

@@ -10,7 +10,7 @@
 #include "win32/program.h"
 
 int wmain(int argc, wchar_t* argv[]) {
-  (void)quorvane::initialiseWindowing();
+  quorvane::initialiseWindowing();
   constexpr std::wstring_view kChild = L"--child=";
   constexpr std::wstring_view kFacts = L"--facts=";
   if (argc >= 3 && std::wstring_view(argv[1]).starts_with(kChild) && std::wstring_view(argv[2]).starts_with(kFacts)) {

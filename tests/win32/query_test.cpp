@@ -118,6 +118,23 @@ TEST(Query, RawLineEndsInsideWordsKeepTheirBytes) {
   EXPECT_EQ(fixture.fileBytes("b.txt"), "A\rB\r\nC\nD\r\nE\r\nF\r\n");
 }
 
+// Each in a child process that must end in time: a box that has to wrap a
+// line of the answer costs time that grows with the square of its length,
+// and froze the window for minutes.
+TEST(Query, LargeAnswersFillTheBoxesFilesAndListWithoutFreezing) {
+  // A Wine child starts in a second or so, and these Queries take a few
+  // more; a frozen one takes many minutes.
+  constexpr int kChildTimeoutMs = 60'000;
+  for (const char* scenario : {"answer-of-words", "answer-of-a-long-word"}) {
+    SCOPED_TRACE(scenario);
+    const ChildRun result = runChildProgram(scenario, kChildTimeoutMs);
+    EXPECT_EQ(result.exitCode, 0);
+    for (const char* fact : {"scratchBox", "resultsBox", "scratchFile", "list", "resultFile"}) {
+      EXPECT_EQ(result.facts.count(fact) ? result.facts.at(fact) : 0, 1) << fact;
+    }
+  }
+}
+
 TEST(Query, ChineseKeywordWorksWhateverTheSystemCodePage) {
   WindowFixture fixture;
   TestWindow& window = *fixture.window;

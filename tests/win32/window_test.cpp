@@ -5,7 +5,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "tests/win32/win32_support.h"
 #include "win32/widget_text.h"
@@ -32,6 +34,14 @@ std::wstring classOf(HWND hwnd) {
   wchar_t name[64] = {};
   GetClassNameW(hwnd, name, 64);
   return name;
+}
+
+// Where two long texts first differ, for a failure message that fits.
+std::string firstDifference(const std::string& got, const std::string& wanted) {
+  const auto [at, unused] = std::mismatch(got.begin(), got.end(), wanted.begin(), wanted.end());
+  const auto offset = static_cast<std::size_t>(at - got.begin());
+  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(wanted.size()) + ", first difference at " +
+         std::to_string(offset) + ": \"" + got.substr(offset, 16) + "\" for \"" + wanted.substr(offset, 16) + "\"";
 }
 
 LONG_PTR styleOf(const Control& control) { return GetWindowLongPtrW(control.hwnd(), GWL_STYLE); }
@@ -87,7 +97,10 @@ TEST(MainWindow, HasEveryControlWithItsKindPlaceAndText) {
   EXPECT_EQ(styleOf(window.编辑框_数据) & (ES_MULTILINE | ES_AUTOHSCROLL), ES_AUTOHSCROLL);
   EXPECT_EQ(styleOf(window.编辑框2) & (ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL),
             ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL);
-  EXPECT_EQ(styleOf(window.编辑框1) & (ES_MULTILINE | WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL), ES_MULTILINE);
+  // The scratch box lies out of sight and does not wrap: it takes any answer
+  // in linear time.
+  EXPECT_EQ(styleOf(window.编辑框1) & (ES_MULTILINE | WS_VSCROLL | WS_HSCROLL | ES_AUTOHSCROLL),
+            ES_MULTILINE | ES_AUTOHSCROLL);
   EXPECT_EQ(styleOf(window.标签1) & SS_TYPEMASK, SS_LEFTNOWORDWRAP);
   EXPECT_NE(styleOf(window.标签1) & SS_NOTIFY, 0);
   EXPECT_EQ(extendedStyleOf(window.标签1) & WS_EX_CLIENTEDGE, 0);
@@ -113,6 +126,49 @@ TEST(MainWindow, HasEveryControlWithItsKindPlaceAndText) {
     EXPECT_EQ(header.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
   }
   EXPECT_EQ(window.rowCount(), 0);
+}
+
+// Long lines go into the multi-line boxes in pieces, so that no box has to
+// wrap or measure a huge line; the commands read back exactly what they
+// wrote, and a line of keyword length goes in whole.
+TEST(MainWindow, BoxesGiveBackLongLinesAsTheCommandsWroteThem) {
+  WindowFixture fixture;
+  TestWindow& window = *fixture.window;
+  std::string longWord;
+  for (int i = 0; i < 50'000; ++i) longWord += "长尾";
+  struct TextCase {
+    const char* name;
+    std::string text;  // UTF-8
+  };
+  const TextCase cases[] = {
+      {"a word of 100,000 characters", longWord + "\r\n"},
+      {"long lines among short ones, raw CR and LF inside", "a\r\n" + std::string(5000, 'x') + "\r" +
+                                                               std::string(300, 'y') + "\n" + std::string(9000, 'z') +
+                                                               "\r\n\r\nb\r\n"},
+      {"a CR LF just where a piece would end", std::string(256, 'p') + "\r\n" + std::string(4096, 'q') + "\r\n"},
+      {"no line end after a long line", std::string(10'000, 'w')},
+  };
+  for (const EditBox box : {EditBox::Scratch, EditBox::Results}) {
+    for (const TextCase& row : cases) {
+      SCOPED_TRACE(row.name);
+      window.setBoxText(box, gbk(row.text));
+      const std::string set = utf8(window.boxText(box));
+      EXPECT_TRUE(set == row.text) << firstDifference(set, row.text);
+      // The commands append to the results box alone.
+      if (box != EditBox::Results) continue;
+      window.appendToBox(box, gbk(row.text));
+      const std::string appended = utf8(window.boxText(box));
+      EXPECT_TRUE(appended == row.text + row.text) << firstDifference(appended, row.text + row.text);
+    }
+  }
+
+  // The results box shows the long word in pieces, and a line of 256
+  // characters as it is: it wraps it as any other.
+  window.setBoxText(EditBox::Results, gbk(longWord));
+  EXPECT_NE(window.编辑框2.text().find(L"\r\r\n"), std::wstring::npos);
+  const std::string ordinary = std::string(100, 'o') + "\r\n" + std::string(256, 'l');
+  window.setBoxText(EditBox::Results, ordinary);
+  EXPECT_EQ(window.编辑框2.text(), utf8ToWide(ordinary));
 }
 
 TEST(MainWindow, IsFixedAtItsOuterSizeCentredWithoutMaximiseButton) {
