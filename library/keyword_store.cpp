@@ -1,5 +1,7 @@
 #include "library/keyword_store.h"
 
+#include <sqlite3.h>
+
 #include <unordered_set>
 
 #include "library/clock.h"
@@ -25,6 +27,19 @@ constexpr std::string_view kAnswerWords =
     "WHERE answer.parent = ?1 ORDER BY answer.position";
 constexpr std::string_view kDeleteAnswer = "DELETE FROM answer WHERE parent = ?1";
 constexpr std::string_view kInsertAnswer = "INSERT INTO answer (parent, position, child) VALUES (?1, ?2, ?3)";
+// An answer's rows go in by chunks of one statement each: most of what a
+// single-row INSERT costs is the statement's own start and end, not the row.
+constexpr std::size_t kAnswerChunk = 8;
+
+std::string insertAnswersSql() {
+  std::string sql = "INSERT INTO answer (parent, position, child) VALUES ";
+  for (std::size_t row = 0; row < kAnswerChunk; ++row) {
+    if (row > 0) sql += ", ";
+    sql += "(?1, ?" + std::to_string(2 + 2 * row) + ", ?" + std::to_string(3 + 2 * row) + ')';
+  }
+  return sql;
+}
+
 constexpr std::string_view kSetFetchedAt = "UPDATE keyword SET fetched_at = ?2 WHERE id = ?1";
 constexpr std::string_view kVolumesOfDay = "SELECT today, total FROM volume WHERE keyword = ?1 AND day = ?2";
 constexpr std::string_view kInsertVolumes =
@@ -36,34 +51,49 @@ KeywordStore::KeywordStore(Database& database)
     : m_database(database), m_keywordOfKey(database, kKeywordOfKey), m_insertKeyword(database, kInsertKeyword),
       m_setLastSeen(database, kSetLastSeen), m_fetchedAt(database, kFetchedAt),
       m_answerWords(database, kAnswerWords), m_deleteAnswer(database, kDeleteAnswer),
-      m_insertAnswer(database, kInsertAnswer), m_setFetchedAt(database, kSetFetchedAt),
-      m_volumesOfDay(database, kVolumesOfDay), m_insertVolumes(database, kInsertVolumes) {}
+      m_insertAnswer(database, kInsertAnswer), m_insertAnswers(database, insertAnswersSql()),
+      m_setFetchedAt(database, kSetFetchedAt),
+      m_volumesOfDay(database, kVolumesOfDay), m_insertVolumes(database, kInsertVolumes),
+      // BEGIN IMMEDIATE: the write lock is taken at the start (waiting out
+      // another writer up to the busy time-out), so a transaction never fails
+      // half-way for a lock.
+      m_begin(database, "BEGIN IMMEDIATE"), m_commit(database, "COMMIT") {}
 
-// What was not committed is rolled back by the transaction's own destructor:
-// a run that ends by an error keeps what it committed, nothing half-done.
-KeywordStore::~KeywordStore() = default;
+// What was not committed is rolled back: a run that ends by an error keeps
+// what it committed, nothing half-done.
+KeywordStore::~KeywordStore() {
+  if (m_writing) rollback();
+}
+
+void KeywordStore::rollback() noexcept {
+  m_writing = false;
+  sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
 
 void KeywordStore::commitIfOld() {
-  if (m_transaction && std::chrono::steady_clock::now() - m_transactionBegan > kLongestTransaction) commit();
+  if (m_writing && std::chrono::steady_clock::now() - m_transactionBegan > kLongestTransaction) commit();
 }
 
 void KeywordStore::beginWriting() {
   commitIfOld();
-  if (!m_transaction) {
-    m_transaction.emplace(m_database);
+  if (!m_writing) {
+    m_begin.run();
+    m_writing = true;
     m_transactionBegan = std::chrono::steady_clock::now();
   }
 }
 
 void KeywordStore::commit() {
-  if (!m_transaction) return;
-  // Whatever the commit gives, the transaction is over: a failed one is rolled
-  // back by its destructor.
-  struct Ending {
-    std::optional<Transaction>& transaction;
-    ~Ending() { transaction.reset(); }
-  } ending{m_transaction};
-  m_transaction->commit();
+  if (!m_writing) return;
+  // Whatever the commit gives, the transaction is over: a failed one is
+  // rolled back.
+  try {
+    m_commit.run();
+    m_writing = false;
+  } catch (...) {
+    rollback();
+    throw;
+  }
 }
 
 std::int64_t KeywordStore::see(std::string_view shown) {
@@ -114,7 +144,17 @@ void KeywordStore::recordWords(std::int64_t id, const std::vector<std::string>& 
     if (inAnswer.insert(child).second) children.push_back(child);
   }
   m_deleteAnswer.bind(1, id).run();
-  for (std::size_t position = 0; position < children.size(); ++position) {
+  std::size_t position = 0;
+  if (children.size() >= kAnswerChunk) m_insertAnswers.bind(1, id);
+  for (; position + kAnswerChunk <= children.size(); position += kAnswerChunk) {
+    for (std::size_t row = 0; row < kAnswerChunk; ++row) {
+      const int parameter = 2 + 2 * static_cast<int>(row);
+      m_insertAnswers.bind(parameter, static_cast<std::int64_t>(position + row))
+          .bind(parameter + 1, children[position + row]);
+    }
+    m_insertAnswers.run();
+  }
+  for (; position < children.size(); ++position) {
     m_insertAnswer.bind(1, id).bind(2, static_cast<std::int64_t>(position)).bind(3, children[position]).run();
   }
   m_setFetchedAt.bind(1, id).bind(2, now).run();

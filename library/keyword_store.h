@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "library/checkpointer.h"
 #include "library/sqlite.h"
 
 namespace quorvane::library {
@@ -55,6 +56,7 @@ class KeywordStore {
 
  private:
   void beginWriting();
+  void rollback() noexcept;
   // A run that only reads recorded answers still lets go of the write lock.
   void commitIfOld();
   [[nodiscard]] std::int64_t seeKey(std::string&& key, std::string_view shown, std::int64_t now);
@@ -67,12 +69,19 @@ class KeywordStore {
   Statement m_answerWords;
   Statement m_deleteAnswer;
   Statement m_insertAnswer;
+  Statement m_insertAnswers;  // kAnswerChunk rows at once
   Statement m_setFetchedAt;
   Statement m_volumesOfDay;
   Statement m_insertVolumes;
-  std::optional<Transaction> m_transaction;
+  // The transaction's statements, prepared once: a run commits before every
+  // request, and parsing BEGIN and COMMIT each time costs as much as a row.
+  Statement m_begin;
+  Statement m_commit;
+  bool m_writing = false;
   std::chrono::steady_clock::time_point m_transactionBegan;
   std::unordered_map<std::string, std::int64_t> m_idOfKey;  // keywords seen in this run
+  // Last, so that it stops before anything else of the store goes.
+  Checkpointer m_checkpointer{m_database};
 };
 
 }  // namespace quorvane::library
