@@ -21,30 +21,26 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
 }  // namespace
 
 std::optional<std::vector<std::string>> LibrarySource::recommendedWords(const std::string& keyword) {
-  const std::int64_t id = m_store.see(keyword);
-  if (auto recorded = m_store.recordedWords(id, library::nowSeconds() - m_maxAgeSeconds)) {
+  if (auto recorded = m_store.recordedWords(keyword, library::nowSeconds() - m_maxAgeSeconds)) {
     ++m_answersReused;
     pruneWords(*recorded, m_negative);
     return recorded;
   }
-  // What came before is in the file before this request goes out.
-  m_store.commit();
   const auto answer = m_fetcher.fetch(kRecommendedWordsPath, keyword);
   if (!answer) return std::nullopt;
   std::vector<std::string> words = wordsOfAnswer(*answer);
   pruneWords(words, m_negative);
-  m_store.recordWords(id, words);
+  // In the file before the next request goes out.
+  m_store.recordWords(keyword, words);
   return words;
 }
 
 std::optional<Volumes> LibrarySource::volumes(const std::string& keyword) {
-  const std::int64_t id = m_store.see(keyword);
   const std::string day = library::localDay();
-  if (const auto recorded = m_store.recordedVolumes(id, day)) {
+  if (const auto recorded = m_store.recordedVolumes(keyword, day)) {
     ++m_answersReused;
     return Volumes{std::to_string(recorded->today), std::to_string(recorded->total)};
   }
-  m_store.commit();
   const auto answer = m_fetcher.fetch(kVolumeStatsPath, keyword);
   if (!answer) return std::nullopt;
   Volumes volumes = volumesOfAnswer(*answer);
@@ -52,7 +48,7 @@ std::optional<Volumes> LibrarySource::volumes(const std::string& keyword) {
   // not into the library, whose figures are numbers; they are asked again.
   const auto today = wholeNumber(volumes.today);
   const auto total = wholeNumber(volumes.total);
-  if (today && total) m_store.recordVolumes(id, day, {*today, *total});
+  if (today && total) m_store.recordVolumes(keyword, day, {*today, *total});
   return volumes;
 }
 

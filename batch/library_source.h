@@ -31,7 +31,7 @@ class LibrarySource final : public AnswerSource {
   [[nodiscard]] bool stopped() const override;
 
   // A keyword the walk writes: recorded, or its last_seen moved.
-  void recordKeyword(std::string_view keyword) { (void)m_store.see(keyword); }
+  void recordKeyword(std::string_view keyword) { m_store.see(keyword); }
 
   [[nodiscard]] std::uint64_t answersReused() const { return m_answersReused; }
 

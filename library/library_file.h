@@ -20,7 +20,7 @@ namespace quorvane::library {
 // "QRV1", in the header's application_id field.
 inline constexpr std::int32_t kApplicationId = 0x51525631;
 // The newest file format this program reads and writes (user_version).
-inline constexpr std::int32_t kLibraryFormat = 1;
+inline constexpr std::int32_t kLibraryFormat = 2;
 
 enum class OpenMode {
   CreateIfMissing,  // a missing or empty file becomes a new library
@@ -32,6 +32,10 @@ enum class OpenMode {
 // mode allows; the connection is in WAL mode with a busy time-out, foreign
 // keys on. Throws LibraryError ("cannot <operation> <file>: why") otherwise.
 [[nodiscard]] Database openLibrary(const std::filesystem::path& file, OpenMode mode, std::string_view operation);
+
+// A second connection to the library `database` is open on, as openLibrary
+// sets one up, for a thread of its own.
+[[nodiscard]] Database openAnotherConnection(const Database& database);
 
 // How long a connection waits for another writer before it gives up.
 inline constexpr int kBusyTimeoutMs = 30'000;

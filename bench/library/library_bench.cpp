@@ -1,7 +1,7 @@
 // quorvane-library export at scale, as a timing program: the real program as
 // a child process on libraries of 100,000 and 1,000,000 keywords, each with
 // volume figures on two days and an answer row to its parent, built here
-// through the keyword store a mining run writes with. For each size:
+// through the filing a mining run's answers go through. For each size:
 //
 //   build                 keywords per second of building the library
 //   file size per keyword the library's bytes over its keywords
@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "library/keyword_store.h"
+#include "library/filing.h"
 #include "library/library_file.h"
 #include "library/sqlite.h"
 
@@ -72,46 +72,55 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Builds the library through the miner's own KeywordStore, breadth first:
-// each keyword in turn gets an answer of a dozen new keywords until the
-// library holds `keywords`, and every keyword gets figures on two days.
+// Builds the library as miners would, breadth first: each keyword in turn
+// gets an answer of a dozen new keywords until the library holds `keywords`,
+// and every keyword gets figures on two days. The answers and figures go in
+// as pending rows, many to a transaction, and the miners' own filing files
+// them.
 void buildLibrary(const fs::path& file, long keywords) {
   Database database = quorvane::library::openLibrary(file, quorvane::library::OpenMode::CreateIfMissing, "write");
-  quorvane::library::KeywordStore store(database);
+  quorvane::library::Statement insertAnswer = database.prepare(
+      "INSERT INTO pending_answer (keyword, fetched_at, words) VALUES (?1, 1796083200, ?2)");
+  quorvane::library::Statement insertVolumes = database.prepare(
+      "INSERT INTO pending_volume (keyword, fetched_at, day, today, total) VALUES (?1, 1796083200, ?2, ?3, ?4)");
   std::mt19937 random(13);
   long made = 0;
   // Unique by the number; four to eight characters before it.
   const auto newWord = [&] { return randomWord(random, 4 + static_cast<int>(random() % 5)) + std::to_string(made++); };
-  const auto addVolumes = [&](std::int64_t id) {
+  const auto addVolumes = [&](const std::string& keyword) {
     const std::int64_t total = static_cast<std::int64_t>(random() % 100'000);
-    store.recordVolumes(id, "2026-12-10", {total / 30, total});
-    store.recordVolumes(id, "2026-12-11", {total / 30 + 1, total + 10});
+    insertVolumes.bind(1, keyword).bind(2, "2026-12-10").bind(3, total / 30).bind(4, total).run();
+    insertVolumes.bind(1, keyword).bind(2, "2026-12-11").bind(3, total / 30 + 1).bind(4, total + 10).run();
   };
-  std::deque<std::int64_t> toExpand;
-  const std::int64_t seed = store.see(newWord());
-  addVolumes(seed);
-  toExpand.push_back(seed);
+  quorvane::library::Filer filer(database);
+  std::deque<std::string> toExpand;
+  database.execute("BEGIN IMMEDIATE");
+  toExpand.push_back(newWord());
+  addVolumes(toExpand.back());
   while (made < keywords && !toExpand.empty()) {
-    const std::int64_t parent = toExpand.front();
+    const std::string parent = std::move(toExpand.front());
     toExpand.pop_front();
     std::vector<std::string> words;
     for (int i = 0; i < 12 && made < keywords; ++i) words.push_back(newWord());
-    store.recordWords(parent, words);
-    for (const std::string& word : words) {
-      const std::int64_t id = store.see(word);
-      addVolumes(id);
-      toExpand.push_back(id);
+    insertAnswer.bind(1, parent).bindBlob(2, quorvane::library::packWords(words)).run();
+    for (std::string& word : words) {
+      addVolumes(word);
+      toExpand.push_back(std::move(word));
     }
-    if (made % 20'000 < 12) store.commit();
+    if (made % 20'000 < 12) {
+      filer.filePending();
+      database.execute("COMMIT; BEGIN IMMEDIATE");
+    }
   }
-  store.commit();
+  filer.filePending();
+  database.execute("COMMIT");
   database.execute("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 // Builds the library in a child process of its own. The kernel counts the
 // peak size of the process that starts a program into that program's peak
-// (posix_spawn runs in the parent's memory until exec), and the keyword store
-// holds every keyword of its run: built here, it would show as the export's.
+// (posix_spawn runs in the parent's memory until exec), and the filing holds
+// every keyword it filed: built here, it would show as the export's.
 double buildInChild(const fs::path& file, long keywords) {
   const auto start = std::chrono::steady_clock::now();
   std::fflush(nullptr);  // or the child would write what is buffered once more

@@ -339,7 +339,7 @@ TEST(MineIntoLibrary, FilesThatAreNotLibrariesAreRefusedAndLeftAsTheyWere) {
       {"an empty-looking SQLite header cut short", nullptr, "SQLite format 3", "not a SQLite database"},
       {"a SQLite file of another program", "PRAGMA application_id = 7; CREATE TABLE t (x); INSERT INTO t VALUES (1)",
        "", "another program"},
-      {"a library of a newer format", "PRAGMA application_id = 1364350513; PRAGMA user_version = 2; "
+      {"a library of a newer format", "PRAGMA application_id = 1364350513; PRAGMA user_version = 99; "
                                       "CREATE TABLE keyword (x)",
        "", "newer format"},
   };
@@ -420,7 +420,11 @@ TEST(MineIntoLibrary, AFullDiskEndsTheRunWithOneLineAndKeepsWhatWasCommitted) {
   const std::size_t askedWhenFull = service.requestCount();
   EXPECT_GT(askedWhenFull, 0u);
 
-  SQLITE_CLI_OR_SKIP(state, library, "PRAGMA integrity_check; SELECT count(*) > 0 FROM keyword;", folder);
+  // Committed: filed, or pending for the next program that opens the library.
+  SQLITE_CLI_OR_SKIP(state, library,
+                     "PRAGMA integrity_check; SELECT (SELECT count(*) FROM keyword) + (SELECT count(*) FROM "
+                     "pending_answer) > 0;",
+                     folder);
   EXPECT_EQ(state, "ok\n1\n");
 
   // With room again the same command finishes, without asking again for

@@ -55,7 +55,7 @@ TEST_F(LibraryFileTest, CreatesTheSchemaOnceAndOpensItAgain) {
   {
     Database database = openLibrary(library, OpenMode::CreateIfMissing, "write");
     EXPECT_EQ(database.queryInteger("PRAGMA application_id"), 0x51525631);
-    EXPECT_EQ(database.queryInteger("PRAGMA user_version"), 1);
+    EXPECT_EQ(database.queryInteger("PRAGMA user_version"), kLibraryFormat);
     EXPECT_EQ(database.queryInteger("SELECT count(*) FROM sqlite_schema WHERE name IN "
                                     "('keyword', 'answer', 'volume', 'answer_by_child')"),
               4);
@@ -78,7 +78,7 @@ TEST_F(LibraryFileTest, AnEmptyFileBecomesALibraryOnlyWhenCreationIsAllowed) {
   EXPECT_THROW((void)openLibrary(library, OpenMode::ReadOnly, "export"), LibraryError);
   EXPECT_EQ(fs::file_size(library), 0u);
   Database database = openLibrary(library, OpenMode::CreateIfMissing, "write");
-  EXPECT_EQ(database.queryInteger("PRAGMA user_version"), 1);
+  EXPECT_EQ(database.queryInteger("PRAGMA user_version"), kLibraryFormat);
 }
 
 TEST_F(LibraryFileTest, AMissingFileIsMadeOnlyWhenCreationIsAllowed) {
@@ -115,9 +115,9 @@ TEST_F(LibraryFileTest, RefusesFilesThatAreNotOursAndLeavesThemAsTheyWere) {
       sqliteFileBytes(file("other"), "PRAGMA application_id = 1297107783; CREATE TABLE t (x); INSERT INTO t VALUES (1)");
   const std::string noApplicationId = sqliteFileBytes(file("plain"), "CREATE TABLE keyword (x)");
   const std::string newer = sqliteFileBytes(file("newer"), "PRAGMA application_id = 1364350513; "
-                                                           "PRAGMA user_version = 2; CREATE TABLE keyword (x)");
+                                                           "PRAGMA user_version = 98; CREATE TABLE keyword (x)");
   const std::string newerInWal =
-      sqliteFileBytes(file("wal"), "PRAGMA application_id = 1364350513; PRAGMA user_version = 3; "
+      sqliteFileBytes(file("wal"), "PRAGMA application_id = 1364350513; PRAGMA user_version = 99; "
                                    "PRAGMA journal_mode = WAL; CREATE TABLE keyword (x)");
   ASSERT_EQ(newer.substr(0, 16), std::string("SQLite format 3\0", 16));
   const ForeignFile cases[] = {
@@ -125,8 +125,8 @@ TEST_F(LibraryFileTest, RefusesFilesThatAreNotOursAndLeavesThemAsTheyWere) {
       {"the magic alone", "SQLite format 3", "not a SQLite database"},
       {"a SQLite file of another program", otherProgram, "another program"},
       {"a SQLite file with tables but no application id", noApplicationId, "another program"},
-      {"a library of a newer format", newer, "newer format (2)"},
-      {"a library of a newer format, checkpointed WAL file", newerInWal, "newer format (3)"},
+      {"a library of a newer format", newer, "newer format (98)"},
+      {"a library of a newer format, checkpointed WAL file", newerInWal, "newer format (99)"},
   };
   for (const ForeignFile& row : cases) {
     SCOPED_TRACE(row.name);
@@ -146,6 +146,24 @@ TEST_F(LibraryFileTest, RefusesFilesThatAreNotOursAndLeavesThemAsTheyWere) {
       EXPECT_EQ(entries(), 1u) << "a journal or log beside the refused file";
     }
     fs::remove(path);
+  }
+}
+
+// A library of the first format: the keyword tables alone. Any opening,
+// a reader's too, brings it to the current format and keeps its keywords.
+TEST_F(LibraryFileTest, AnOlderLibraryIsBroughtUpToDateByAnyOpening) {
+  for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ExistingOnly, OpenMode::CreateIfMissing}) {
+    const fs::path library = file("old.db");
+    fs::remove(library);
+    {
+      Database database = openLibrary(library, OpenMode::CreateIfMissing, "write");
+      database.execute("INSERT INTO keyword (key, shown, first_seen, last_seen) VALUES ('a', 'A', 1, 1);"
+                       "DROP TABLE pending_answer; DROP TABLE pending_volume; PRAGMA user_version = 1");
+    }
+    Database database = openLibrary(library, mode, "export");
+    EXPECT_EQ(database.queryInteger("PRAGMA user_version"), kLibraryFormat);
+    EXPECT_EQ(database.queryInteger("SELECT count(*) FROM keyword"), 1);
+    EXPECT_EQ(database.queryInteger("SELECT count(*) FROM pending_answer"), 0);
   }
 }
 

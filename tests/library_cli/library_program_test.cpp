@@ -392,7 +392,7 @@ TEST(LibraryProgram, FilesThatAreNoLibraryStayByteForByte) {
   ASSERT_EQ(run({"sqlite3", (folder / "other.db").string(), "CREATE TABLE t(x); INSERT INTO t VALUES (1);"}, folder)
                 .exitCode, 0);
   ASSERT_EQ(run({"sqlite3", (folder / "newer.db").string(),
-                 "PRAGMA application_id = 1364350513; PRAGMA user_version = 2; CREATE TABLE keyword(x);"},
+                 "PRAGMA application_id = 1364350513; PRAGMA user_version = 99; CREATE TABLE keyword(x);"},
                 folder).exitCode, 0);
   writeFile(folder / "list.txt", "手机\n");
   for (const char* name : {"text.db", "other.db", "newer.db"}) {

@@ -1,0 +1,179 @@
+#include "library/filing.h"
+
+#include <unordered_set>
+
+#include "text/keyword_key.h"
+
+namespace quorvane::library {
+namespace {
+
+// The UNIQUE key decides what is new, also between two miners: a keyword
+// another run made first keeps its shown form and first_seen, and only its
+// last_seen moves.
+constexpr std::string_view kInsertKeyword =
+    "INSERT INTO keyword (key, shown, first_seen, last_seen) VALUES (?1, ?2, ?3, ?3) ON CONFLICT (key) DO NOTHING";
+constexpr std::string_view kKeywordOfKey = "SELECT id FROM keyword WHERE key = ?1";
+constexpr std::string_view kSetLastSeen = "UPDATE keyword SET last_seen = max(last_seen, ?2) WHERE id = ?1";
+constexpr std::string_view kFetchedAt = "SELECT fetched_at FROM keyword WHERE id = ?1";
+constexpr std::string_view kDeleteAnswer = "DELETE FROM answer WHERE parent = ?1";
+constexpr std::string_view kInsertAnswer = "INSERT INTO answer (parent, position, child) VALUES (?1, ?2, ?3)";
+// An answer's rows go in by chunks of one statement each: most of what a
+// single-row INSERT costs is the statement's own start and end, not the row.
+constexpr std::size_t kAnswerChunk = 8;
+
+std::string insertAnswersSql() {
+  std::string sql = "INSERT INTO answer (parent, position, child) VALUES ";
+  for (std::size_t row = 0; row < kAnswerChunk; ++row) {
+    if (row > 0) sql += ", ";
+    sql += "(?1, ?" + std::to_string(2 + 2 * row) + ", ?" + std::to_string(3 + 2 * row) + ')';
+  }
+  return sql;
+}
+
+constexpr std::string_view kSetFetchedAt = "UPDATE keyword SET fetched_at = ?2 WHERE id = ?1";
+constexpr std::string_view kInsertVolumes =
+    "INSERT OR IGNORE INTO volume (keyword, day, today, total) VALUES (?1, ?2, ?3, ?4)";
+constexpr std::string_view kPendingAnswers = "SELECT keyword, fetched_at, words FROM pending_answer ORDER BY id";
+constexpr std::string_view kPendingVolumes =
+    "SELECT keyword, fetched_at, day, today, total FROM pending_volume ORDER BY id";
+constexpr std::string_view kAnyPending =
+    "SELECT EXISTS (SELECT 1 FROM pending_answer) OR EXISTS (SELECT 1 FROM pending_volume)";
+
+}  // namespace
+
+std::string packWords(const std::vector<std::string>& words) {
+  std::string packed;
+  for (const std::string& word : words) {
+    std::size_t length = word.size();
+    do {
+      const auto low = static_cast<unsigned char>(length & 0x7F);
+      length >>= 7;
+      packed += static_cast<char>(length != 0 ? (low | 0x80) : low);
+    } while (length != 0);
+    packed += word;
+  }
+  return packed;
+}
+
+std::vector<std::string> unpackWords(std::string_view packed) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < packed.size()) {
+    std::size_t length = 0;
+    int shift = 0;
+    bool more = true;
+    while (more) {
+      // A length longer than any value could hold is a cut or foreign value.
+      if (at == packed.size() || shift > 56) return words;
+      const auto byte = static_cast<unsigned char>(packed[at++]);
+      length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+      shift += 7;
+      more = (byte & 0x80) != 0;
+    }
+    if (length > packed.size() - at) return words;
+    words.emplace_back(packed.substr(at, length));
+    at += length;
+  }
+  return words;
+}
+
+Filer::Filer(Database& database)
+    : m_database(database), m_insertKeyword(database, kInsertKeyword), m_keywordOfKey(database, kKeywordOfKey),
+      m_setLastSeen(database, kSetLastSeen), m_fetchedAt(database, kFetchedAt),
+      m_deleteAnswer(database, kDeleteAnswer), m_insertAnswer(database, kInsertAnswer),
+      m_insertAnswers(database, insertAnswersSql()), m_setFetchedAt(database, kSetFetchedAt),
+      m_insertVolumes(database, kInsertVolumes), m_pendingAnswers(database, kPendingAnswers),
+      m_pendingVolumes(database, kPendingVolumes) {}
+
+std::int64_t Filer::see(std::string&& key, std::string_view shown, std::int64_t at) {
+  if (const auto known = m_idOfKey.find(key); known != m_idOfKey.end()) return known->second;
+  m_insertKeyword.bind(1, key).bind(2, shown).bind(3, at).run();
+  std::int64_t id = 0;
+  if (m_database.changes() == 1) {
+    id = m_database.lastInsertId();
+  } else {
+    m_keywordOfKey.bind(1, key);
+    if (!m_keywordOfKey.step()) m_database.fail("a keyword vanished while it was being recorded");
+    id = m_keywordOfKey.columnInteger(0);
+    m_keywordOfKey.reset();
+    m_setLastSeen.bind(1, id).bind(2, at).run();
+  }
+  m_idOfKey.emplace(std::move(key), id);
+  return id;
+}
+
+bool anyPending(Database& database) { return database.queryInteger(kAnyPending) != 0; }
+
+void Filer::filePending() {
+  try {
+    fileRows();
+  } catch (...) {
+    // The caller rolls back; the statements must not stay half-read.
+    m_pendingAnswers.reset();
+    m_pendingVolumes.reset();
+    throw;
+  }
+  // Everything there was is filed: the write lock kept anyone from adding.
+  m_database.execute("DELETE FROM pending_answer; DELETE FROM pending_volume");
+}
+
+void Filer::fileRows() {
+  while (m_pendingAnswers.step()) {
+    const std::string_view shown = m_pendingAnswers.columnText(0);
+    std::string key = text::normaliseKeyword(shown);
+    const std::int64_t fetchedAt = m_pendingAnswers.columnInteger(1);
+    // A keyword of an empty key is never recorded, so it has no answer.
+    if (key.empty()) continue;
+    const std::int64_t parent = see(std::move(key), shown, fetchedAt);
+    fileAnswer(parent, fetchedAt, unpackWords(m_pendingAnswers.columnText(2)));
+  }
+  m_pendingAnswers.reset();
+  while (m_pendingVolumes.step()) {
+    const std::string_view shown = m_pendingVolumes.columnText(0);
+    std::string key = text::normaliseKeyword(shown);
+    if (key.empty()) continue;
+    const std::int64_t id = see(std::move(key), shown, m_pendingVolumes.columnInteger(1));
+    m_insertVolumes.bind(1, id)
+        .bind(2, m_pendingVolumes.columnText(2))
+        .bind(3, m_pendingVolumes.columnInteger(3))
+        .bind(4, m_pendingVolumes.columnInteger(4))
+        .run();
+  }
+  m_pendingVolumes.reset();
+}
+
+void Filer::fileAnswer(std::int64_t parent, std::int64_t fetchedAt, const std::vector<std::string>& words) {
+  // Of two miners' answers for one keyword, the one fetched later stays.
+  m_fetchedAt.bind(1, parent);
+  const bool newer =
+      m_fetchedAt.step() && !m_fetchedAt.columnIsNull(0) && m_fetchedAt.columnInteger(0) > fetchedAt;
+  m_fetchedAt.reset();
+  if (newer) return;
+
+  std::vector<std::int64_t> children;
+  std::unordered_set<std::int64_t> inAnswer;
+  children.reserve(words.size());
+  for (const std::string& word : words) {
+    std::string key = text::normaliseKeyword(word);
+    if (key.empty()) continue;
+    const std::int64_t child = see(std::move(key), word, fetchedAt);
+    if (inAnswer.insert(child).second) children.push_back(child);
+  }
+  m_deleteAnswer.bind(1, parent).run();
+  std::size_t position = 0;
+  if (children.size() >= kAnswerChunk) m_insertAnswers.bind(1, parent);
+  for (; position + kAnswerChunk <= children.size(); position += kAnswerChunk) {
+    for (std::size_t row = 0; row < kAnswerChunk; ++row) {
+      const int parameter = 2 + 2 * static_cast<int>(row);
+      m_insertAnswers.bind(parameter, static_cast<std::int64_t>(position + row))
+          .bind(parameter + 1, children[position + row]);
+    }
+    m_insertAnswers.run();
+  }
+  for (; position < children.size(); ++position) {
+    m_insertAnswer.bind(1, parent).bind(2, static_cast<std::int64_t>(position)).bind(3, children[position]).run();
+  }
+  m_setFetchedAt.bind(1, parent).bind(2, fetchedAt).run();
+}
+
+}  // namespace quorvane::library
