@@ -2,7 +2,7 @@
 
 // What quorvane-batch needs of the operating system beyond standard C++: the
 // stop signals, whether a stream is a terminal or a console, putting a file on
-// disk, and a lock that outlives no process. The Windows build differs from
+// disk; and the lock that outlives no process (os/file_lock.h). The Windows build differs from
 // the Linux one behind this header alone: platform.cpp holds what both share,
 // platform_posix.cpp and platform_windows.cpp the rest.
 
@@ -12,7 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "os/file_lock.h"
+
 namespace quorvane::batch {
+
+using os::FileLock;
 
 // Ctrl-C and SIGTERM (Ctrl-Break and closing the console on Windows) from now
 // on only set a flag, which the run looks at between its steps.
@@ -50,45 +54,5 @@ void syncFolder(const std::filesystem::path& folder);
 // page; a sequence that is not UTF-8 shows as U+FFFD. False when the console
 // refused it.
 [[nodiscard]] bool writeToConsole(std::FILE* stream, std::string_view utf8);
-
-// An exclusive lock on a file, held while the object lives and dropped by the
-// system when the process ends in any way, a kill included (flock on Linux,
-// LockFileEx on Windows). It hinders no reading, writing or removing of the
-// file, in this process or another: only a second lock.
-class FileLock {
- public:
-  enum class Result {
-    Locked,
-    Busy,     // another holder has it, or had it and removed the file meanwhile
-    Missing,  // lockExisting: there is no such file
-    Exists,   // createLocked: the file is already there
-    Failed,   // error() says why: the system's reason, after "cannot lock it: "
-              // when the file opened but would not lock
-  };
-
-  // Locks the file at the path.
-  [[nodiscard]] static FileLock lockExisting(const std::filesystem::path& path);
-  // Makes the file, empty, where nothing is, and locks it: of two callers at
-  // once exactly one makes it.
-  [[nodiscard]] static FileLock createLocked(const std::filesystem::path& path);
-
-  FileLock() = default;
-  ~FileLock();
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&& other) noexcept;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
-  [[nodiscard]] Result result() const { return m_result; }
-  [[nodiscard]] const std::string& error() const { return m_error; }
-
- private:
-  FileLock(std::intptr_t handle, Result result, std::string error);
-  void release();
-
-  std::intptr_t m_handle = -1;  // a file descriptor, or a Windows HANDLE
-  Result m_result = Result::Missing;
-  std::string m_error;
-};
 
 }  // namespace quorvane::batch

@@ -33,11 +33,6 @@ std::string insertAnswersSql() {
 constexpr std::string_view kSetFetchedAt = "UPDATE keyword SET fetched_at = ?2 WHERE id = ?1";
 constexpr std::string_view kInsertVolumes =
     "INSERT OR IGNORE INTO volume (keyword, day, today, total) VALUES (?1, ?2, ?3, ?4)";
-constexpr std::string_view kPendingAnswers = "SELECT keyword, fetched_at, words FROM pending_answer ORDER BY id";
-constexpr std::string_view kPendingVolumes =
-    "SELECT keyword, fetched_at, day, today, total FROM pending_volume ORDER BY id";
-constexpr std::string_view kAnyPending =
-    "SELECT EXISTS (SELECT 1 FROM pending_answer) OR EXISTS (SELECT 1 FROM pending_volume)";
 
 }  // namespace
 
@@ -82,8 +77,7 @@ Filer::Filer(Database& database)
       m_setLastSeen(database, kSetLastSeen), m_fetchedAt(database, kFetchedAt),
       m_deleteAnswer(database, kDeleteAnswer), m_insertAnswer(database, kInsertAnswer),
       m_insertAnswers(database, insertAnswersSql()), m_setFetchedAt(database, kSetFetchedAt),
-      m_insertVolumes(database, kInsertVolumes), m_pendingAnswers(database, kPendingAnswers),
-      m_pendingVolumes(database, kPendingVolumes) {}
+      m_insertVolumes(database, kInsertVolumes) {}
 
 std::int64_t Filer::see(std::string&& key, std::string_view shown, std::int64_t at) {
   if (const auto known = m_idOfKey.find(key); known != m_idOfKey.end()) return known->second;
@@ -102,47 +96,24 @@ std::int64_t Filer::see(std::string&& key, std::string_view shown, std::int64_t 
   return id;
 }
 
-bool anyPending(Database& database) { return database.queryInteger(kAnyPending) != 0; }
-
-void Filer::filePending() {
-  try {
-    fileRows();
-  } catch (...) {
-    // The caller rolls back; the statements must not stay half-read.
-    m_pendingAnswers.reset();
-    m_pendingVolumes.reset();
-    throw;
+void Filer::file(const Fetched& fetched) {
+  if (const auto* answer = std::get_if<FetchedAnswer>(&fetched)) {
+    fileAnswer(*answer);
+    return;
   }
-  // Everything there was is filed: the write lock kept anyone from adding.
-  m_database.execute("DELETE FROM pending_answer; DELETE FROM pending_volume");
+  const auto& volumes = std::get<FetchedVolumes>(fetched);
+  std::string key = text::normaliseKeyword(volumes.keyword);
+  if (key.empty()) return;
+  const std::int64_t id = see(std::move(key), volumes.keyword, volumes.fetchedAt);
+  m_insertVolumes.bind(1, id).bind(2, volumes.day).bind(3, volumes.today).bind(4, volumes.total).run();
 }
 
-void Filer::fileRows() {
-  while (m_pendingAnswers.step()) {
-    const std::string_view shown = m_pendingAnswers.columnText(0);
-    std::string key = text::normaliseKeyword(shown);
-    const std::int64_t fetchedAt = m_pendingAnswers.columnInteger(1);
-    // A keyword of an empty key is never recorded, so it has no answer.
-    if (key.empty()) continue;
-    const std::int64_t parent = see(std::move(key), shown, fetchedAt);
-    fileAnswer(parent, fetchedAt, unpackWords(m_pendingAnswers.columnText(2)));
-  }
-  m_pendingAnswers.reset();
-  while (m_pendingVolumes.step()) {
-    const std::string_view shown = m_pendingVolumes.columnText(0);
-    std::string key = text::normaliseKeyword(shown);
-    if (key.empty()) continue;
-    const std::int64_t id = see(std::move(key), shown, m_pendingVolumes.columnInteger(1));
-    m_insertVolumes.bind(1, id)
-        .bind(2, m_pendingVolumes.columnText(2))
-        .bind(3, m_pendingVolumes.columnInteger(3))
-        .bind(4, m_pendingVolumes.columnInteger(4))
-        .run();
-  }
-  m_pendingVolumes.reset();
-}
-
-void Filer::fileAnswer(std::int64_t parent, std::int64_t fetchedAt, const std::vector<std::string>& words) {
+void Filer::fileAnswer(const FetchedAnswer& answer) {
+  std::string parentKey = text::normaliseKeyword(answer.keyword);
+  // A keyword of an empty key is never recorded, so it has no answer.
+  if (parentKey.empty()) return;
+  const std::int64_t fetchedAt = answer.fetchedAt;
+  const std::int64_t parent = see(std::move(parentKey), answer.keyword, fetchedAt);
   // Of two miners' answers for one keyword, the one fetched later stays.
   m_fetchedAt.bind(1, parent);
   const bool newer =
@@ -152,8 +123,8 @@ void Filer::fileAnswer(std::int64_t parent, std::int64_t fetchedAt, const std::v
 
   std::vector<std::int64_t> children;
   std::unordered_set<std::int64_t> inAnswer;
-  children.reserve(words.size());
-  for (const std::string& word : words) {
+  children.reserve(answer.words.size());
+  for (const std::string& word : answer.words) {
     std::string key = text::normaliseKeyword(word);
     if (key.empty()) continue;
     const std::int64_t child = see(std::move(key), word, fetchedAt);

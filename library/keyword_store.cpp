@@ -3,30 +3,31 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "library/clock.h"
-#include "library/filing.h"
 #include "library/library_file.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::library {
 namespace {
 
-// How long what the run recorded and reached waits to be filed at most: a
-// run that only reuses recorded answers still files as it goes, and another
-// run soon sees what this one fetched.
+// How long what the run fetched and reached waits to be filed at most: a run
+// that only reuses recorded answers still files as it goes, and another run
+// soon sees what this one fetched.
 constexpr auto kLongestWait = std::chrono::milliseconds{200};
-// So many pending answers wake the filing sooner. Filing many at once is
-// what makes it cheap: their keywords share the pages of the key index, and
-// one commit writes them all. The miner's commits wait while a filing runs,
-// so a filing must not grow long either.
-constexpr int kAnswersPerFiling = 64;
+// So many records wake the filing sooner. Filing many at once is what makes
+// it cheap: their keywords share the pages of the key index, and one commit
+// writes them all.
+constexpr int kRecordsPerFiling = 64;
 // So many reached keywords go to the filing thread at once.
-constexpr std::size_t kSeenBatch = 256;
+constexpr std::size_t kReachedBatch = 256;
+// A log this long is filed and begun again, so that a long run's log, and
+// the work of filing it after a kill, stay small.
+constexpr std::uint64_t kLongestLog = 16u << 20;
 // The log's size, in pages, at which the filing thread moves it into the
-// file (SQLite's own default). Neither connection does it inside a commit:
-// the copy ends with two syncs, milliseconds each on a busy disk, and the
-// miner would wait for them between two requests.
+// file (SQLite's own default). No connection does it inside a commit: the
+// copy ends with two syncs, milliseconds each on a busy disk.
 constexpr int kCheckpointPages = 1'000;
 
 constexpr std::string_view kKeywordOfKey = "SELECT id, fetched_at FROM keyword WHERE key = ?1";
@@ -36,28 +37,26 @@ constexpr std::string_view kAnswerWords =
 constexpr std::string_view kVolumesOfDay =
     "SELECT volume.today, volume.total FROM keyword JOIN volume ON volume.keyword = keyword.id "
     "WHERE keyword.key = ?1 AND volume.day = ?2";
-constexpr std::string_view kInsertPendingAnswer =
-    "INSERT INTO pending_answer (keyword, fetched_at, words) VALUES (?1, ?2, ?3)";
-constexpr std::string_view kInsertPendingVolumes =
-    "INSERT INTO pending_volume (keyword, fetched_at, day, today, total) VALUES (?1, ?2, ?3, ?4, ?5)";
 
 int noteLogSize(void* pages, sqlite3* /*handle*/, const char* /*schema*/, int logPages) {
   *static_cast<int*>(pages) = logPages;
   return SQLITE_OK;
 }
 
+std::filesystem::path pathOf(const Database& database) {
+  const std::string& name = database.file();
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 }  // namespace
 
 KeywordStore::KeywordStore(Database& database)
     : m_database(database), m_keywordOfKey(database, kKeywordOfKey), m_answerWords(database, kAnswerWords),
-      m_volumesOfDay(database, kVolumesOfDay), m_insertPendingAnswer(database, kInsertPendingAnswer),
-      m_insertPendingVolumes(database, kInsertPendingVolumes),
-      // BEGIN IMMEDIATE: the write lock is taken at the start (waiting out
-      // another writer up to the busy time-out), so a transaction never fails
-      // half-way for a lock.
-      m_begin(database, "BEGIN IMMEDIATE"), m_commit(database, "COMMIT") {
+      m_volumesOfDay(database, kVolumesOfDay), m_log(pathOf(database), database.file()) {
   Database filing = openAnotherConnection(database);
-  sqlite3_wal_autocheckpoint(m_database.handle(), 0);
+  // The filing makes every keyword before the answer rows that name it, so
+  // checking each row against the keyword table would only cost time.
+  filing.execute("PRAGMA foreign_keys = OFF");
   m_thread = std::thread(&KeywordStore::fileInBackground, this, std::move(filing));
 }
 
@@ -68,22 +67,22 @@ KeywordStore::~KeywordStore() {
   }
   m_wake.notify_one();
   m_thread.join();
-  sqlite3_wal_autocheckpoint(m_database.handle(), kCheckpointPages);
 }
 
 // The filing thread makes the keys: the miner only hands the words over.
 void KeywordStore::see(std::string_view shown) {
   m_reached.emplace_back(shown);
-  if (m_reached.size() >= kSeenBatch) handOverReached();
+  if (m_reached.size() >= kReachedBatch) handOverReached();
 }
 
 void KeywordStore::handOverReached() {
   if (m_reached.empty()) return;
   const std::lock_guard lock(m_mutex);
-  if (m_seen.empty()) {
-    m_seen.swap(m_reached);
+  if (m_toSee.empty()) {
+    m_toSee.swap(m_reached);
   } else {
-    m_seen.insert(m_seen.end(), std::make_move_iterator(m_reached.begin()), std::make_move_iterator(m_reached.end()));
+    m_toSee.insert(m_toSee.end(), std::make_move_iterator(m_reached.begin()),
+                   std::make_move_iterator(m_reached.end()));
     m_reached.clear();
   }
 }
@@ -103,9 +102,8 @@ std::optional<std::vector<std::string>> KeywordStore::recordedWords(std::string_
   return words;
 }
 
-void KeywordStore::recordWords(std::string_view shown, const std::vector<std::string>& words) {
-  m_insertPendingAnswer.bind(1, shown).bind(2, nowSeconds()).bindBlob(3, packWords(words));
-  commitPending(m_insertPendingAnswer);
+void KeywordStore::recordWords(std::string_view shown, std::vector<std::string> words) {
+  record(FetchedAnswer{std::string(shown), nowSeconds(), std::move(words)});
 }
 
 std::optional<RecordedVolumes> KeywordStore::recordedVolumes(std::string_view shown, std::string_view day) {
@@ -117,38 +115,37 @@ std::optional<RecordedVolumes> KeywordStore::recordedVolumes(std::string_view sh
 }
 
 void KeywordStore::recordVolumes(std::string_view shown, std::string_view day, RecordedVolumes volumes) {
-  m_insertPendingVolumes.bind(1, shown).bind(2, nowSeconds()).bind(3, day).bind(4, volumes.today).bind(5, volumes.total);
-  commitPending(m_insertPendingVolumes);
+  record(FetchedVolumes{std::string(shown), nowSeconds(), std::string(day), volumes.today, volumes.total});
 }
 
-void KeywordStore::commitPending(Statement& insert) {
+void KeywordStore::record(Fetched&& fetched) {
   throwIfFilingFailed();
+  m_log.append(fetched);
   {
-    const std::lock_guard write(m_writeLock);
-    m_begin.run();
-    try {
-      insert.run();
-      m_commit.run();
-    } catch (...) {
-      sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
+    const std::lock_guard lock(m_mutex);
+    m_toFile.push_back(std::move(fetched));
   }
-  if (++m_unfiled == kAnswersPerFiling) {
+  if (++m_unfiled == kRecordsPerFiling) {
     m_unfiled = 0;
     handOverReached();
     wakeFiling();
   }
+  if (m_log.size() > kLongestLog) commit();
 }
 
 void KeywordStore::commit() {
   handOverReached();
-  std::unique_lock lock(m_mutex);
-  const std::uint64_t asked = ++m_wanted;
-  m_fileWanted = true;
-  m_wake.notify_one();
-  m_filed.wait(lock, [&] { return m_done >= asked || m_filingError != nullptr; });
-  if (m_filingError != nullptr) std::rethrow_exception(m_filingError);
+  {
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t asked = ++m_wanted;
+    m_fileWanted = true;
+    m_wake.notify_one();
+    m_filed.wait(lock, [&] { return m_done >= asked || m_filingError != nullptr; });
+    if (m_filingError != nullptr) std::rethrow_exception(m_filingError);
+  }
+  // Everything the log holds is in the library now.
+  m_log.remove();
+  m_unfiled = 0;
 }
 
 void KeywordStore::wakeFiling() {
@@ -172,7 +169,8 @@ void KeywordStore::fileInBackground(Database filing) {
   int checkpointedPages = 0;
   sqlite3_wal_hook(filing.handle(), &noteLogSize, &logPages);
   std::optional<Filer> filer;
-  std::vector<std::string> seen;
+  std::vector<Fetched> fetched;
+  std::vector<std::string> reached;
   std::unique_lock lock(m_mutex);
   for (;;) {
     m_wake.wait_for(lock, kLongestWait, [this] { return m_fileWanted || m_stopping; });
@@ -180,11 +178,12 @@ void KeywordStore::fileInBackground(Database filing) {
     if (m_filingError != nullptr) continue;
     m_fileWanted = false;
     const std::uint64_t asked = m_wanted;
-    seen.swap(m_seen);
+    fetched.swap(m_toFile);
+    reached.swap(m_toSee);
     lock.unlock();
     try {
       if (!filer) filer.emplace(filing);
-      fileOnce(filing, *filer, seen);
+      if (!fetched.empty() || !reached.empty()) fileOnce(filing, *filer, fetched, reached);
       if (logPages < checkpointedPages) checkpointedPages = 0;  // the log started over
       if (logPages >= checkpointedPages + kCheckpointPages) {
         // PASSIVE: copies what no reader still needs and never waits for a
@@ -198,21 +197,24 @@ void KeywordStore::fileInBackground(Database filing) {
       lock.lock();
       m_filingError = std::current_exception();
     }
-    seen.clear();
+    fetched.clear();
+    reached.clear();
     m_done = asked;
     m_filed.notify_all();
   }
 }
 
-void KeywordStore::fileOnce(Database& filing, Filer& filer, const std::vector<std::string>& seen) {
-  const std::lock_guard write(m_writeLock);
+void KeywordStore::fileOnce(Database& filing, Filer& filer, const std::vector<Fetched>& fetched,
+                            const std::vector<std::string>& reached) {
   Transaction transaction(filing);
+  // Reached keywords first: a run reaches an answer's words right after it
+  // fetched the answer, so ids then follow the order the run met keywords.
   const std::int64_t now = nowSeconds();
-  for (const std::string& shown : seen) {
+  for (const std::string& shown : reached) {
     std::string key = text::normaliseKeyword(shown);
     if (!key.empty()) (void)filer.see(std::move(key), shown, now);
   }
-  filer.filePending();
+  for (const Fetched& record : fetched) filer.file(record);
   transaction.commit();
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "library/filing.h"
+#include "library/fetch_log.h"
 
 namespace quorvane::library {
 namespace {
@@ -45,30 +45,10 @@ CREATE TABLE volume (
 PRAGMA application_id = 1364350513;
 )sql";
 
-// Version 2: what miners fetched and have not filed yet (filing.h). An
-// answer's words are packed by packWords(); `keyword` is the shown form of
-// the keyword asked, `fetched_at` when it was asked.
-constexpr const char* kSchemaVersion2 = R"sql(
-CREATE TABLE pending_answer (
-  id         INTEGER PRIMARY KEY,
-  keyword    TEXT NOT NULL,
-  fetched_at INTEGER NOT NULL,
-  words      BLOB NOT NULL
-);
-CREATE TABLE pending_volume (
-  id         INTEGER PRIMARY KEY,
-  keyword    TEXT NOT NULL,
-  fetched_at INTEGER NOT NULL,
-  day        TEXT NOT NULL,
-  today      INTEGER NOT NULL,
-  total      INTEGER NOT NULL
-);
-)sql";
-
 // kMigrations[n] takes a library of format n to format n + 1; format 0 is
 // the empty file. A later format adds its step here and raises
 // kLibraryFormat; each step runs in the transaction that sets user_version.
-constexpr std::array<const char*, kLibraryFormat> kMigrations = {kSchemaVersion1, kSchemaVersion2};
+constexpr std::array<const char*, kLibraryFormat> kMigrations = {kSchemaVersion1};
 static_assert(kApplicationId == 1364350513);
 
 std::string displayName(const fs::path& file) {
@@ -161,21 +141,20 @@ void checkHeader(const Header& header, OpenMode mode, std::string_view operation
 
 // Checks what SQLite itself reads (the header on disk may be older than the
 // write-ahead log) and brings an older or a new empty file to our format.
-// False: the file is of an older format that a read-only connection leaves.
-bool checkAndMigrate(Database& database, bool mayCreate, bool writable) {
+void checkAndMigrate(Database& database, bool mayCreate, bool writable) {
   const std::int64_t applicationId = database.queryInteger("PRAGMA application_id");
   const std::int64_t format = database.queryInteger("PRAGMA user_version");
   const bool blank = applicationId == 0 && format == 0 && database.queryInteger("SELECT count(*) FROM sqlite_schema") == 0;
   if (blank && !mayCreate) refuse(database, "the file is empty, not a keyword library");
   if (!blank && applicationId != kApplicationId) refuse(database, kForeign);
   if (format > kLibraryFormat) refuse(database, newerFormat(format));
-  if (format == kLibraryFormat) return true;
-  if (!writable) return false;
+  if (format == kLibraryFormat) return;
+  if (!writable) refuse(database, "a keyword library of an older format (" + std::to_string(format) +
+                                      "); open it once with quorvane-batch or quorvane-library import to update it");
   for (std::int64_t step = format; step < kLibraryFormat; ++step) {
     database.execute(kMigrations[static_cast<std::size_t>(step)]);
     database.execute(("PRAGMA user_version = " + std::to_string(step + 1)).c_str());
   }
-  return true;
 }
 
 Database openConnection(const std::string& name, int flags, std::string_view operation) {
@@ -191,64 +170,46 @@ Database openConnection(const std::string& name, int flags, std::string_view ope
   return database;
 }
 
-// Files what a killed miner left pending, so that every reader sees it.
-void fileLeftovers(Database& database) {
-  if (!anyPending(database)) return;
-  Transaction transaction(database);
-  Filer(database).filePending();
-  transaction.commit();
-}
-
-// A connection that writes nothing. When the library is of an older format
-// or holds answers a killed miner left unfiled, those are brought up to date
-// first where the file can be written, which changes no keyword; where it
-// cannot, the reader sees the library without the last answers of that run.
-Database openReadOnly(const fs::path& file, const std::string& name, std::string_view operation) {
-  Database database = openConnection(name, SQLITE_OPEN_READONLY, operation);
-  const bool current = checkAndMigrate(database, false, false);
-  if (current && !anyPending(database)) {
-    database.execute("PRAGMA foreign_keys = ON");
-    return database;
-  }
-  try {
-    (void)openLibrary(file, OpenMode::ExistingOnly, operation);
-    database = openConnection(name, SQLITE_OPEN_READONLY, operation);
-    if (!checkAndMigrate(database, false, false)) refuse(database, "its format changed while it was being opened");
-  } catch (const LibraryError&) {
-    if (!current) {
-      refuse(database, "a keyword library of an older format, which this program updates only where it may write "
-                       "the file");
-    }
-  }
-  database.execute("PRAGMA foreign_keys = ON");
-  return database;
-}
-
 }  // namespace
 
 Database openLibrary(const fs::path& file, OpenMode mode, std::string_view operation) {
   const std::string name = displayName(file);
   const Header header = readHeader(file);
   checkHeader(header, mode, operation, name);
-  if (mode == OpenMode::ReadOnly) return openReadOnly(file, name, operation);
 
-  int flags = SQLITE_OPEN_READWRITE;
+  const bool writable = mode != OpenMode::ReadOnly;
+  if (!writable && anyFetchLog(file)) {
+    // What a killed run fetched is filed first where the file can be
+    // written, so that the reader sees it; where it cannot, the reader sees
+    // the library without it.
+    try {
+      (void)openLibrary(file, OpenMode::ExistingOnly, operation);
+    } catch (const LibraryError&) {
+    }
+  }
+  int flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
   if (mode == OpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
   Database database = openConnection(name, flags, operation);
+
   const bool mayCreate = header.kind == FileKind::Missing || header.kind == FileKind::Empty;
-  // A new file gets its schema before it turns to WAL, in the main file
-  // itself: the header then says whose file it is from the first commit.
-  // Two programs creating the same file meet at this lock; the second finds
-  // the schema made.
-  Transaction transaction(database);
-  (void)checkAndMigrate(database, mayCreate, true);
-  transaction.commit();
-  database.execute("PRAGMA journal_mode = WAL");
-  // In WAL mode a commit is safe against a killed program without a sync
-  // per commit; a power cut may lose the last commits, never the file.
-  database.execute("PRAGMA synchronous = NORMAL");
-  database.execute("PRAGMA foreign_keys = ON");
-  fileLeftovers(database);
+  if (writable) {
+    // A new file gets its schema before it turns to WAL, in the main file
+    // itself: the header then says whose file it is from the first commit.
+    // Two programs creating the same file meet at this lock; the second finds
+    // the schema made.
+    Transaction transaction(database);
+    checkAndMigrate(database, mayCreate, true);
+    transaction.commit();
+    database.execute("PRAGMA journal_mode = WAL");
+    // In WAL mode a commit is safe against a killed program without a sync
+    // per commit; a power cut may lose the last commits, never the file.
+    database.execute("PRAGMA synchronous = NORMAL");
+    database.execute("PRAGMA foreign_keys = ON");
+    fileLeftLogs(database, file);
+  } else {
+    checkAndMigrate(database, false, false);
+    database.execute("PRAGMA foreign_keys = ON");
+  }
   return database;
 }
 

@@ -74,45 +74,39 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // Builds the library as miners would, breadth first: each keyword in turn
 // gets an answer of a dozen new keywords until the library holds `keywords`,
-// and every keyword gets figures on two days. The answers and figures go in
-// as pending rows, many to a transaction, and the miners' own filing files
-// them.
+// and every keyword gets figures on two days, all filed by the miners' own
+// filing, many to a transaction.
 void buildLibrary(const fs::path& file, long keywords) {
+  using quorvane::library::FetchedAnswer;
+  using quorvane::library::FetchedVolumes;
   Database database = quorvane::library::openLibrary(file, quorvane::library::OpenMode::CreateIfMissing, "write");
-  quorvane::library::Statement insertAnswer = database.prepare(
-      "INSERT INTO pending_answer (keyword, fetched_at, words) VALUES (?1, 1796083200, ?2)");
-  quorvane::library::Statement insertVolumes = database.prepare(
-      "INSERT INTO pending_volume (keyword, fetched_at, day, today, total) VALUES (?1, 1796083200, ?2, ?3, ?4)");
+  quorvane::library::Filer filer(database);
+  constexpr std::int64_t kFetchedAt = 1796083200;
   std::mt19937 random(13);
   long made = 0;
   // Unique by the number; four to eight characters before it.
   const auto newWord = [&] { return randomWord(random, 4 + static_cast<int>(random() % 5)) + std::to_string(made++); };
   const auto addVolumes = [&](const std::string& keyword) {
     const std::int64_t total = static_cast<std::int64_t>(random() % 100'000);
-    insertVolumes.bind(1, keyword).bind(2, "2026-12-10").bind(3, total / 30).bind(4, total).run();
-    insertVolumes.bind(1, keyword).bind(2, "2026-12-11").bind(3, total / 30 + 1).bind(4, total + 10).run();
+    filer.file(FetchedVolumes{keyword, kFetchedAt, "2026-12-10", total / 30, total});
+    filer.file(FetchedVolumes{keyword, kFetchedAt, "2026-12-11", total / 30 + 1, total + 10});
   };
-  quorvane::library::Filer filer(database);
   std::deque<std::string> toExpand;
   database.execute("BEGIN IMMEDIATE");
   toExpand.push_back(newWord());
   addVolumes(toExpand.back());
   while (made < keywords && !toExpand.empty()) {
-    const std::string parent = std::move(toExpand.front());
+    std::string parent = std::move(toExpand.front());
     toExpand.pop_front();
     std::vector<std::string> words;
     for (int i = 0; i < 12 && made < keywords; ++i) words.push_back(newWord());
-    insertAnswer.bind(1, parent).bindBlob(2, quorvane::library::packWords(words)).run();
+    filer.file(FetchedAnswer{std::move(parent), kFetchedAt, words});
     for (std::string& word : words) {
       addVolumes(word);
       toExpand.push_back(std::move(word));
     }
-    if (made % 20'000 < 12) {
-      filer.filePending();
-      database.execute("COMMIT; BEGIN IMMEDIATE");
-    }
+    if (made % 20'000 < 12) database.execute("COMMIT; BEGIN IMMEDIATE");
   }
-  filer.filePending();
   database.execute("COMMIT");
   database.execute("PRAGMA wal_checkpoint(TRUNCATE)");
 }

@@ -413,19 +413,20 @@ TEST(MineIntoLibrary, AFullDiskEndsTheRunWithOneLineAndKeepsWhatWasCommitted) {
   const fs::path library = folder / "kw.db";
   const auto command = service.arguments({"--library", library.string(), "--volumes", "-d", "3", "seed"});
   // A file-size limit stands for the full disk: writes past it fail.
-  const Finished full = runBatch(command, folder, ChildSettings{{}, 96 * 1024});
+  const Finished full = runBatch(command, folder, ChildSettings{{}, 48 * 1024});
   EXPECT_EQ(full.exitCode, 1) << full.err;
   EXPECT_EQ(lineCount(full.err), 1u) << full.err;
   EXPECT_NE(full.err.find("cannot write " + library.string() + ": "), std::string::npos) << full.err;
   const std::size_t askedWhenFull = service.requestCount();
   EXPECT_GT(askedWhenFull, 0u);
 
-  // Committed: filed, or pending for the next program that opens the library.
-  SQLITE_CLI_OR_SKIP(state, library,
-                     "PRAGMA integrity_check; SELECT (SELECT count(*) FROM keyword) + (SELECT count(*) FROM "
-                     "pending_answer) > 0;",
-                     folder);
-  EXPECT_EQ(state, "ok\n1\n");
+  SQLITE_CLI_OR_SKIP(state, library, "PRAGMA integrity_check; SELECT count(*) > 0 FROM keyword;", folder);
+  // What was fetched is filed, or in the log the run left for the next one.
+  std::size_t logs = 0;
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    logs += entry.path().filename().string().starts_with("kw.db-fetched-") ? 1 : 0;
+  }
+  EXPECT_TRUE(state == "ok\n1\n" || (state == "ok\n0\n" && logs == 1)) << state << logs << " logs";
 
   // With room again the same command finishes, without asking again for
   // what was committed.

@@ -1,8 +1,10 @@
 // What a miner records reaches the keyword tables: at its commit, or, when
-// the run ended without one, at the next opening of the library; and the
-// packed answers keep every byte.
+// the run ended without one, from its fetch log at the next opening of the
+// library; and the log keeps every byte, and stops at a damaged record.
 
 #include "library/filing.h"
+
+#include "library/fetch_log.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,21 @@ TEST(PackWords, GivesBackEveryByteAndStopsAtACut) {
   }
   // A length that no value could hold.
   EXPECT_TRUE(unpackWords(std::string(12, '\xFF')).empty());
+}
+
+// The log of a run that ended without filing, as a kill leaves it: written,
+// and its lock gone with the process.
+void leaveLog(const fs::path& library, const std::vector<Fetched>& records) {
+  FetchLog log(library, library.string());
+  for (const Fetched& record : records) log.append(record);
+}
+
+std::size_t logsBeside(const fs::path& library) {
+  std::size_t logs = 0;
+  for (const auto& entry : fs::directory_iterator(library.parent_path())) {
+    logs += entry.path().filename().string().starts_with(library.filename().string() + "-fetched-") ? 1 : 0;
+  }
+  return logs;
 }
 
 class FilingTest : public ::testing::Test {
@@ -97,26 +114,18 @@ TEST_F(FilingTest, ACommitFilesAnswersVolumesAndReachedKeywords) {
   }
   EXPECT_EQ(database.queryInteger("SELECT count(*) FROM keyword"), 5);
   EXPECT_EQ(database.queryInteger("SELECT count(*) FROM keyword WHERE key = 'lonely'"), 1);
-  EXPECT_EQ(database.queryInteger("SELECT count(*) FROM pending_answer"), 0);
-  EXPECT_EQ(database.queryInteger("SELECT count(*) FROM pending_volume"), 0);
+  EXPECT_EQ(logsBeside(library()), 0u) << "a log whose records are filed";
 }
 
-TEST_F(FilingTest, WhatAKilledRunLeftPendingIsFiledWhenTheLibraryIsNextOpened) {
+TEST_F(FilingTest, WhatAKilledRunLoggedIsFiledWhenTheLibraryIsNextOpened) {
   for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ExistingOnly}) {
     SCOPED_TRACE(mode == OpenMode::ReadOnly ? "a reader" : "a writer");
     fs::remove(library());
-    {
-      Database database = openLibrary(library(), OpenMode::CreateIfMissing, "write");
-      // As a killed run leaves them: committed, not filed. A second fetch of
-      // a keyword replaces its answer.
-      Statement answer =
-          database.prepare("INSERT INTO pending_answer (keyword, fetched_at, words) VALUES (?1, 100, ?2)");
-      answer.bind(1, "seed").bindBlob(2, packWords({"a", "b"})).run();
-      answer.bind(1, "a").bindBlob(2, packWords({"a1"})).run();
-      answer.bind(1, "seed").bindBlob(2, packWords({"b", "c"})).run();
-      database.execute("INSERT INTO pending_volume (keyword, fetched_at, day, today, total) "
-                       "VALUES ('c', 100, '2026-12-13', 1, 2)");
-    }
+    (void)openLibrary(library(), OpenMode::CreateIfMissing, "write");
+    // A second fetch of a keyword replaces its answer.
+    leaveLog(library(), {FetchedAnswer{"seed", 100, {"a", "b"}}, FetchedAnswer{"a", 100, {"a1"}},
+                         FetchedAnswer{"seed", 101, {"b", "c"}}, FetchedVolumes{"c", 101, "2026-12-13", 1, 2}});
+    ASSERT_EQ(logsBeside(library()), 1u);
     Database opened = openLibrary(library(), mode, "export");
     EXPECT_EQ(answerOf(opened, "seed"), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(answerOf(opened, "a"), (std::vector<std::string>{"a1"}));
@@ -124,27 +133,60 @@ TEST_F(FilingTest, WhatAKilledRunLeftPendingIsFiledWhenTheLibraryIsNextOpened) {
                                   "WHERE key = 'c'"),
               2);
     EXPECT_EQ(opened.queryInteger("SELECT count(*) FROM keyword"), 5);  // seed, a, b, c, a1
-    EXPECT_FALSE(anyPending(opened));
+    EXPECT_EQ(logsBeside(library()), 0u);
   }
+}
+
+TEST_F(FilingTest, ALiveRunsLogIsLeftAlone) {
+  (void)openLibrary(library(), OpenMode::CreateIfMissing, "write");
+  FetchLog live(library(), library().string());
+  live.append(FetchedAnswer{"seed", 100, {"a"}});
+  {
+    Database opened = openLibrary(library(), OpenMode::ExistingOnly, "write");
+    EXPECT_EQ(opened.queryInteger("SELECT count(*) FROM keyword"), 0);
+  }
+  EXPECT_EQ(logsBeside(library()), 1u);
+  live.remove();
+  EXPECT_EQ(logsBeside(library()), 0u);
 }
 
 TEST_F(FilingTest, OfTwoAnswersForOneKeywordTheOneFetchedLaterStays) {
   Database database = openLibrary(library(), OpenMode::CreateIfMissing, "write");
-  const auto pend = [&](std::int64_t fetchedAt, const std::vector<std::string>& words) {
-    Statement insert = database.prepare("INSERT INTO pending_answer (keyword, fetched_at, words) VALUES ('k', ?1, ?2)");
-    insert.bind(1, fetchedAt).bindBlob(2, packWords(words));
-    insert.run();
-  };
-  Filer filer(database);
-  pend(200, {"newer"});
-  pend(100, {"older"});  // a miner that fetched first and filed last
   {
     Transaction transaction(database);
-    filer.filePending();
+    Filer filer(database);
+    filer.file(FetchedAnswer{"k", 200, {"newer"}});
+    filer.file(FetchedAnswer{"k", 100, {"older"}});  // a miner that fetched first and filed last
     transaction.commit();
   }
   EXPECT_EQ(answerOf(database, "k"), (std::vector<std::string>{"newer"}));
   EXPECT_EQ(database.queryInteger("SELECT fetched_at FROM keyword WHERE key = 'k'"), 200);
+}
+
+TEST(FetchLogRecords, ComeBackWholeUpToTheFirstCutOrDamage) {
+  const std::vector<Fetched> records = {
+      FetchedAnswer{"手机", 1796083200, {"手机壳", std::string("a\0b", 3), "x\r\ny", ""}},
+      FetchedVolumes{"手机", 1796083201, "2026-12-13", 12, 3400},
+      FetchedAnswer{"no words", 7, {}},
+  };
+  std::string log;
+  std::vector<std::size_t> ends;
+  for (const Fetched& record : records) {
+    log += encodeRecord(record);
+    ends.push_back(log.size());
+  }
+  EXPECT_EQ(decodeRecords(log), records);
+  // A kill cuts the last record anywhere: every record before the cut stays.
+  for (std::size_t cut = 0; cut <= log.size(); ++cut) {
+    const std::size_t whole = static_cast<std::size_t>(std::count_if(ends.begin(), ends.end(), [&](std::size_t end) { return end <= cut; }));
+    EXPECT_EQ(decodeRecords(std::string_view(log).substr(0, cut)).size(), whole) << "cut at " << cut;
+  }
+  // A changed byte inside the second record ends the log before it.
+  std::string damaged = log;
+  damaged[ends[0] + 12] ^= 0x20;
+  EXPECT_EQ(decodeRecords(damaged).size(), 1u);
+  // What a crash may leave instead of a record: zeros.
+  EXPECT_EQ(decodeRecords(log.substr(0, ends[0]) + std::string(64, '\0')).size(), 1u);
 }
 
 }  // namespace

@@ -149,24 +149,6 @@ TEST_F(LibraryFileTest, RefusesFilesThatAreNotOursAndLeavesThemAsTheyWere) {
   }
 }
 
-// A library of the first format: the keyword tables alone. Any opening,
-// a reader's too, brings it to the current format and keeps its keywords.
-TEST_F(LibraryFileTest, AnOlderLibraryIsBroughtUpToDateByAnyOpening) {
-  for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ExistingOnly, OpenMode::CreateIfMissing}) {
-    const fs::path library = file("old.db");
-    fs::remove(library);
-    {
-      Database database = openLibrary(library, OpenMode::CreateIfMissing, "write");
-      database.execute("INSERT INTO keyword (key, shown, first_seen, last_seen) VALUES ('a', 'A', 1, 1);"
-                       "DROP TABLE pending_answer; DROP TABLE pending_volume; PRAGMA user_version = 1");
-    }
-    Database database = openLibrary(library, mode, "export");
-    EXPECT_EQ(database.queryInteger("PRAGMA user_version"), kLibraryFormat);
-    EXPECT_EQ(database.queryInteger("SELECT count(*) FROM keyword"), 1);
-    EXPECT_EQ(database.queryInteger("SELECT count(*) FROM pending_answer"), 0);
-  }
-}
-
 TEST_F(LibraryFileTest, ReadOnlyWritesNothing) {
   const fs::path library = file("kw.db");
   {
