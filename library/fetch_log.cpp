@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -102,22 +101,26 @@ std::string systemReason() {
 }  // namespace
 
 std::string encodeRecord(const Fetched& fetched) {
-  std::vector<std::string> fields;
+  std::string record(kHeaderBytes, '\0');
   if (const auto* answer = std::get_if<FetchedAnswer>(&fetched)) {
-    fields.reserve(3 + answer->words.size());
-    fields.insert(fields.end(), {std::string(kAnswer), answer->keyword, std::to_string(answer->fetchedAt)});
-    fields.insert(fields.end(), answer->words.begin(), answer->words.end());
+    appendPacked(record, kAnswer);
+    appendPacked(record, answer->keyword);
+    appendPacked(record, std::to_string(answer->fetchedAt));
+    for (const std::string& word : answer->words) appendPacked(record, word);
   } else {
     const auto& volumes = std::get<FetchedVolumes>(fetched);
-    fields = {std::string(kVolumes), volumes.keyword, std::to_string(volumes.fetchedAt), volumes.day,
-              std::to_string(volumes.today), std::to_string(volumes.total)};
+    appendPacked(record, kVolumes);
+    appendPacked(record, volumes.keyword);
+    appendPacked(record, std::to_string(volumes.fetchedAt));
+    appendPacked(record, volumes.day);
+    appendPacked(record, std::to_string(volumes.today));
+    appendPacked(record, std::to_string(volumes.total));
   }
-  const std::string payload = packWords(fields);
-  std::string record;
-  record.reserve(kHeaderBytes + payload.size());
-  appendUint32(record, static_cast<std::uint32_t>(payload.size()));
-  appendUint32(record, checksum(payload));
-  record += payload;
+  const std::string_view payload = std::string_view(record).substr(kHeaderBytes);
+  std::string header;
+  appendUint32(header, static_cast<std::uint32_t>(payload.size()));
+  appendUint32(header, checksum(payload));
+  record.replace(0, kHeaderBytes, header);
   return record;
 }
 
@@ -144,13 +147,16 @@ void FetchLog::append(const Fetched& fetched) {
     std::random_device device;
     std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
     for (int attempt = 0; !m_out.is_open(); ++attempt) {
-      char digits[kNameDigits + 1];
-      std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
-      const fs::path path = m_library.parent_path() / (logNamePrefix(m_library) + std::u8string(digits, digits + kNameDigits));
+      std::u8string name = logNamePrefix(m_library);
+      const std::uint64_t number = random();
+      for (int shift = 60; shift >= 0; shift -= 4) name += u8"0123456789abcdef"[(number >> shift) & 0xF];
+      const fs::path path = m_library.parent_path() / name;
       os::FileLock lock = os::FileLock::createLocked(path);
       if (lock.result() == os::FileLock::Result::Exists && attempt < 8) continue;
       if (lock.result() != os::FileLock::Result::Locked) {
-        throw LibraryError("write", m_libraryName, "cannot make " + path.filename().string() + ": " + lock.error());
+        const std::u8string made = path.filename().u8string();
+        throw LibraryError("write", m_libraryName,
+                           "cannot make " + std::string(made.begin(), made.end()) + ": " + lock.error());
       }
       errno = 0;
       m_out.open(path, std::ios::binary | std::ios::app);

@@ -36,17 +36,19 @@ constexpr std::string_view kInsertVolumes =
 
 }  // namespace
 
+void appendPacked(std::string& packed, std::string_view word) {
+  std::size_t length = word.size();
+  do {
+    const auto low = static_cast<unsigned char>(length & 0x7F);
+    length >>= 7;
+    packed += static_cast<char>(length != 0 ? (low | 0x80) : low);
+  } while (length != 0);
+  packed += word;
+}
+
 std::string packWords(const std::vector<std::string>& words) {
   std::string packed;
-  for (const std::string& word : words) {
-    std::size_t length = word.size();
-    do {
-      const auto low = static_cast<unsigned char>(length & 0x7F);
-      length >>= 7;
-      packed += static_cast<char>(length != 0 ? (low | 0x80) : low);
-    } while (length != 0);
-    packed += word;
-  }
+  for (const std::string& word : words) appendPacked(packed, word);
   return packed;
 }
 

@@ -16,6 +16,11 @@ namespace {
 // that only reuses recorded answers still files as it goes, and another run
 // soon sees what this one fetched.
 constexpr auto kLongestWait = std::chrono::milliseconds{200};
+// How long the look-ups share one read transaction: each look-up in a
+// transaction of its own would cost the miner several system calls for the
+// log's locks, more than the look-up itself. What other runs filed meanwhile
+// is seen when the next one begins.
+constexpr auto kLongestRead = std::chrono::milliseconds{200};
 // So many records wake the filing sooner. Filing many at once is what makes
 // it cheap: their keywords share the pages of the key index, and one commit
 // writes them all.
@@ -52,7 +57,8 @@ std::filesystem::path pathOf(const Database& database) {
 
 KeywordStore::KeywordStore(Database& database)
     : m_database(database), m_keywordOfKey(database, kKeywordOfKey), m_answerWords(database, kAnswerWords),
-      m_volumesOfDay(database, kVolumesOfDay), m_log(pathOf(database), database.file()) {
+      m_volumesOfDay(database, kVolumesOfDay), m_beginRead(database, "BEGIN"),
+      m_log(pathOf(database), database.file()) {
   Database filing = openAnotherConnection(database);
   // The filing makes every keyword before the answer rows that name it, so
   // checking each row against the keyword table would only cost time.
@@ -61,6 +67,7 @@ KeywordStore::KeywordStore(Database& database)
 }
 
 KeywordStore::~KeywordStore() {
+  endReading();
   {
     const std::lock_guard lock(m_mutex);
     m_stopping = true;
@@ -87,8 +94,24 @@ void KeywordStore::handOverReached() {
   }
 }
 
+void KeywordStore::beginReading() {
+  const auto now = std::chrono::steady_clock::now();
+  if (m_reading && now - m_readingSince > kLongestRead) endReading();
+  if (m_reading) return;
+  m_beginRead.run();
+  m_reading = true;
+  m_readingSince = now;
+}
+
+void KeywordStore::endReading() noexcept {
+  if (!m_reading) return;
+  m_reading = false;
+  sqlite3_exec(m_database.handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
 std::optional<std::vector<std::string>> KeywordStore::recordedWords(std::string_view shown,
                                                                     std::int64_t fetchedAfter) {
+  beginReading();
   m_keywordOfKey.bind(1, text::normaliseKeyword(shown));
   const bool fresh =
       m_keywordOfKey.step() && !m_keywordOfKey.columnIsNull(1) && m_keywordOfKey.columnInteger(1) > fetchedAfter;
@@ -107,6 +130,7 @@ void KeywordStore::recordWords(std::string_view shown, std::vector<std::string> 
 }
 
 std::optional<RecordedVolumes> KeywordStore::recordedVolumes(std::string_view shown, std::string_view day) {
+  beginReading();
   m_volumesOfDay.bind(1, text::normaliseKeyword(shown)).bind(2, day);
   std::optional<RecordedVolumes> volumes;
   if (m_volumesOfDay.step()) volumes = RecordedVolumes{m_volumesOfDay.columnInteger(0), m_volumesOfDay.columnInteger(1)};
@@ -134,6 +158,7 @@ void KeywordStore::record(Fetched&& fetched) {
 }
 
 void KeywordStore::commit() {
+  endReading();
   handOverReached();
   {
     std::unique_lock lock(m_mutex);

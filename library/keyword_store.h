@@ -12,6 +12,7 @@
 // its next answers. Another run sees an answer once it is filed, moments
 // later.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -68,6 +69,8 @@ class KeywordStore {
 
  private:
   void record(Fetched&& fetched);
+  void beginReading();
+  void endReading() noexcept;
   void handOverReached();
   void wakeFiling();
   // Throws, on the miner's thread, what filing met on its own.
@@ -81,6 +84,9 @@ class KeywordStore {
   Statement m_keywordOfKey;
   Statement m_answerWords;
   Statement m_volumesOfDay;
+  Statement m_beginRead;
+  bool m_reading = false;  // the look-ups' read transaction is open
+  std::chrono::steady_clock::time_point m_readingSince;
   FetchLog m_log;
   std::vector<std::string> m_reached;  // shown forms not handed to the filing yet
   int m_unfiled = 0;                   // records logged since the last wake

@@ -11,9 +11,9 @@
 //                         the growth from 1,000 to 20,000 keywords per keyword
 //   with a library        keywords per second of the same 20,000-keyword run
 //                         mining into a new keyword library (--library), as a
-//                         ratio of the run without; then the same command
-//                         again: its requests (0) and its time against the
-//                         first run's
+//                         ratio of the run without in the same round (median
+//                         of 11 rounds); then the same command again: its
+//                         requests (0) and its time against the first run's
 //
 // What one request costs is measured here, in this process, with the same
 // HTTP client against the same service, and subtracted per request; a run's
@@ -234,24 +234,33 @@ int main() {
   }
 
   // The same 20,000-keyword run into a new library, with the CSV and without
-  // it (the library alone), each beside a run without a library, in turn;
+  // it (the library alone), each beside a run without a library, in rounds;
   // then the library run's command again, which finds every answer recorded.
+  // The ratio is taken within each round, whose runs follow each other
+  // closely, and its median over the rounds: on a shared machine the speed
+  // of the whole drifts more between rounds than within one.
+  constexpr int kRounds = 11;
   std::vector<double> withoutRates;
   std::vector<double> libraryRates;
   std::vector<double> libraryAloneRates;
+  std::vector<double> libraryRatios;
+  std::vector<double> libraryAloneRatios;
   std::vector<double> firstSeconds;
   std::vector<double> againSeconds;
   double againRequests = 0;
-  for (int run = 0; run < 7; ++run) {
+  for (int run = 0; run < kRounds; ++run) {
     const fs::path library = folder / ("library-" + std::to_string(run) + ".db");
     const fs::path alone = folder / ("alone-" + std::to_string(run) + ".db");
     const RunFigures without = runBatch(service.host(), kDepth, sizes[1].limit, folder);
     const RunFigures first = runBatch(service.host(), kDepth, sizes[1].limit, folder, library);
-    const RunFigures again = runBatch(service.host(), kDepth, sizes[1].limit, folder, library);
     const RunFigures libraryAlone = runBatch(service.host(), kDepth, sizes[1].limit, folder, alone, false);
-    withoutRates.push_back(without.keywords / without.wallSeconds);
+    const RunFigures again = runBatch(service.host(), kDepth, sizes[1].limit, folder, library);
+    const double withoutRate = without.keywords / without.wallSeconds;
+    withoutRates.push_back(withoutRate);
     libraryRates.push_back(first.keywords / first.wallSeconds);
     libraryAloneRates.push_back(libraryAlone.keywords / libraryAlone.wallSeconds);
+    libraryRatios.push_back(libraryRates.back() / withoutRate);
+    libraryAloneRatios.push_back(libraryAloneRates.back() / withoutRate);
     firstSeconds.push_back(first.wallSeconds);
     againSeconds.push_back(again.wallSeconds);
     againRequests = std::max(againRequests, again.requests);
@@ -277,11 +286,13 @@ int main() {
               "%.0f bytes per keyword of growth\n",
               peak1k, median(keywords[0]), peak20k, median(keywords[1]), peak20k * 1024 / median(keywords[1]),
               (peak20k - peak1k) * 1024 / (median(keywords[1]) - median(keywords[0])));
-  const double libraryRatio = median(libraryRates) / median(withoutRates);
-  std::printf("keywords per second, medians of 7 runs each, in turn: without a library (-o CSV) %.0f; "
-              "--library with -o CSV %.0f, ratio %.2f; --library alone %.0f, ratio %.2f (goal >= 0.8)\n",
-              median(withoutRates), median(libraryRates), libraryRatio, median(libraryAloneRates),
-              median(libraryAloneRates) / median(withoutRates));
+  const double libraryRatio = median(libraryRatios);
+  std::printf("keywords per second, medians of %d rounds: without a library (-o CSV) %.0f; --library with -o CSV "
+              "%.0f; --library alone %.0f\n",
+              kRounds, median(withoutRates), median(libraryRates), median(libraryAloneRates));
+  std::printf("with a library against without, median of the rounds' ratios: --library with -o CSV %.2f, "
+              "--library alone %.2f (goal >= 0.8)\n",
+              libraryRatio, median(libraryAloneRatios));
   std::printf("the same command again: %.0f requests, %.3f s against %.3f s for the first run (ratio %.2f)\n",
               againRequests, median(againSeconds), median(firstSeconds), median(againSeconds) / median(firstSeconds));
   return own20k / own1k < 1.2 && libraryRatio >= 0.8 && againRequests == 0 ? 0 : 1;
