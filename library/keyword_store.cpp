@@ -18,8 +18,8 @@ namespace {
 constexpr auto kLongestWait = std::chrono::milliseconds{200};
 // How long the look-ups share one read transaction: each look-up in a
 // transaction of its own would cost the miner several system calls for the
-// log's locks, more than the look-up itself. What other runs filed meanwhile
-// is seen when the next one begins.
+// write-ahead log's locks, more than the look-up itself. What other runs
+// filed meanwhile is seen when the next one begins.
 constexpr auto kLongestRead = std::chrono::milliseconds{200};
 // So many records wake the filing sooner. Filing many at once is what makes
 // it cheap: their keywords share the pages of the key index, and one commit
@@ -27,11 +27,11 @@ constexpr auto kLongestRead = std::chrono::milliseconds{200};
 constexpr int kRecordsPerFiling = 64;
 // So many reached keywords go to the filing thread at once.
 constexpr std::size_t kReachedBatch = 256;
-// A log this long is filed and begun again, so that a long run's log, and
-// the work of filing it after a kill, stay small.
+// A fetch log this long is filed and begun again, so that a long run's log,
+// and the work of filing it after a kill, stay small.
 constexpr std::uint64_t kLongestLog = 16u << 20;
-// The log's size, in pages, at which the filing thread moves it into the
-// file (SQLite's own default). No connection does it inside a commit: the
+// The write-ahead log's size, in pages, at which the filing thread moves it
+// into the file (SQLite's own default). No connection does it inside a commit: the
 // copy ends with two syncs, milliseconds each on a busy disk.
 constexpr int kCheckpointPages = 1'000;
 
@@ -133,7 +133,9 @@ std::optional<RecordedVolumes> KeywordStore::recordedVolumes(std::string_view sh
   beginReading();
   m_volumesOfDay.bind(1, text::normaliseKeyword(shown)).bind(2, day);
   std::optional<RecordedVolumes> volumes;
-  if (m_volumesOfDay.step()) volumes = RecordedVolumes{m_volumesOfDay.columnInteger(0), m_volumesOfDay.columnInteger(1)};
+  if (m_volumesOfDay.step()) {
+    volumes = RecordedVolumes{m_volumesOfDay.columnInteger(0), m_volumesOfDay.columnInteger(1)};
+  }
   m_volumesOfDay.reset();
   return volumes;
 }
@@ -187,9 +189,9 @@ void KeywordStore::throwIfFilingFailed() {
 }
 
 void KeywordStore::fileInBackground(Database filing) {
-  // The log's size after the last commit, and how much of it the last
-  // checkpoint copied: a log that a reader keeps from starting over stays
-  // long, and only what was added since wants copying.
+  // The write-ahead log's size after the last commit, and how much of it the
+  // last checkpoint copied: a log that a reader keeps from starting over
+  // stays long, and only what was added since wants copying.
   int logPages = 0;
   int checkpointedPages = 0;
   sqlite3_wal_hook(filing.handle(), &noteLogSize, &logPages);

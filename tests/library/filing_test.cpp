@@ -178,7 +178,8 @@ TEST(FetchLogRecords, ComeBackWholeUpToTheFirstCutOrDamage) {
   EXPECT_EQ(decodeRecords(log), records);
   // A kill cuts the last record anywhere: every record before the cut stays.
   for (std::size_t cut = 0; cut <= log.size(); ++cut) {
-    const std::size_t whole = static_cast<std::size_t>(std::count_if(ends.begin(), ends.end(), [&](std::size_t end) { return end <= cut; }));
+    const auto whole = static_cast<std::size_t>(
+        std::count_if(ends.begin(), ends.end(), [&](std::size_t end) { return end <= cut; }));
     EXPECT_EQ(decodeRecords(std::string_view(log).substr(0, cut)).size(), whole) << "cut at " << cut;
   }
   // A changed byte inside the second record ends the log before it.
