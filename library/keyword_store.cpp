@@ -12,19 +12,16 @@
 namespace quorvane::library {
 namespace {
 
-// How long what the run fetched and reached waits to be filed at most: a run
-// that only reuses recorded answers still files as it goes, and another run
-// soon sees what this one fetched.
-constexpr auto kLongestWait = std::chrono::milliseconds{200};
+// How often the filing runs. Filing many answers at once is what makes it
+// cheap: their keywords share the pages of the key index, and one commit
+// writes them all; a miner without pauses fetches some hundreds meanwhile.
+// Another run sees what this one fetched after that long at most.
+constexpr auto kFilingInterval = std::chrono::milliseconds{200};
 // How long the look-ups share one read transaction: each look-up in a
 // transaction of its own would cost the miner several system calls for the
 // write-ahead log's locks, more than the look-up itself. What other runs
 // filed meanwhile is seen when the next one begins.
 constexpr auto kLongestRead = std::chrono::milliseconds{200};
-// So many records wake the filing sooner. Filing many at once is what makes
-// it cheap: their keywords share the pages of the key index, and one commit
-// writes them all.
-constexpr int kRecordsPerFiling = 64;
 // So many reached keywords go to the filing thread at once.
 constexpr std::size_t kReachedBatch = 256;
 // A fetch log this long is filed and begun again, so that a long run's log,
@@ -151,11 +148,6 @@ void KeywordStore::record(Fetched&& fetched) {
     const std::lock_guard lock(m_mutex);
     m_toFile.push_back(std::move(fetched));
   }
-  if (++m_unfiled == kRecordsPerFiling) {
-    m_unfiled = 0;
-    handOverReached();
-    wakeFiling();
-  }
   if (m_log.size() > kLongestLog) commit();
 }
 
@@ -172,15 +164,6 @@ void KeywordStore::commit() {
   }
   // Everything the log holds is in the library now.
   m_log.remove();
-  m_unfiled = 0;
-}
-
-void KeywordStore::wakeFiling() {
-  {
-    const std::lock_guard lock(m_mutex);
-    m_fileWanted = true;
-  }
-  m_wake.notify_one();
 }
 
 void KeywordStore::throwIfFilingFailed() {
@@ -200,7 +183,7 @@ void KeywordStore::fileInBackground(Database filing) {
   std::vector<std::string> reached;
   std::unique_lock lock(m_mutex);
   for (;;) {
-    m_wake.wait_for(lock, kLongestWait, [this] { return m_fileWanted || m_stopping; });
+    m_wake.wait_for(lock, kFilingInterval, [this] { return m_fileWanted || m_stopping; });
     if (m_stopping) return;
     if (m_filingError != nullptr) continue;
     m_fileWanted = false;

@@ -72,7 +72,6 @@ class KeywordStore {
   void beginReading();
   void endReading() noexcept;
   void handOverReached();
-  void wakeFiling();
   // Throws, on the miner's thread, what filing met on its own.
   void throwIfFilingFailed();
   // The filing thread: its own connection, woken by the miner.
@@ -89,7 +88,6 @@ class KeywordStore {
   std::chrono::steady_clock::time_point m_readingSince;
   FetchLog m_log;
   std::vector<std::string> m_reached;  // shown forms not handed to the filing yet
-  int m_unfiled = 0;                   // records logged since the last wake
 
   std::mutex m_mutex;  // guards what follows
   std::condition_variable m_wake;

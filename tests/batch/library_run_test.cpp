@@ -411,7 +411,8 @@ TEST(MineIntoLibrary, AFullDiskEndsTheRunWithOneLineAndKeepsWhatWasCommitted) {
   ScriptedService service;
   service.setMadeUpSuffixes({"-alpha-long-suffix", "-beta-long-suffix", "-gamma-long-suffix", "-delta-long-suffix"});
   const fs::path library = folder / "kw.db";
-  const auto command = service.arguments({"--library", library.string(), "--volumes", "-d", "3", "seed"});
+  // More than the limit holds, however the run files it.
+  const auto command = service.arguments({"--library", library.string(), "--volumes", "-d", "4", "seed"});
   // A file-size limit stands for the full disk: writes past it fail.
   const Finished full = runBatch(command, folder, ChildSettings{{}, 48 * 1024});
   EXPECT_EQ(full.exitCode, 1) << full.err;
@@ -433,10 +434,10 @@ TEST(MineIntoLibrary, AFullDiskEndsTheRunWithOneLineAndKeepsWhatWasCommitted) {
   service.clearRequests();
   const Finished again = runBatch(command, folder);
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  const std::size_t all = (1u + 4 + 16) + (1 + 4 + 16 + 64);
+  const std::size_t all = (1u + 4 + 16 + 64) + (1 + 4 + 16 + 64 + 256);
   EXPECT_LT(service.requestCount(), all);
   const auto counts = sqliteCli(library, "SELECT count(*) FROM keyword; PRAGMA integrity_check;", folder);
-  EXPECT_EQ(*counts, "85\nok\n");
+  EXPECT_EQ(*counts, "341\nok\n");
 }
 
 TEST(MineIntoLibrary, TwoMinersAtOnceBothFinishAndNoKeywordIsLostOrDoubled) {
