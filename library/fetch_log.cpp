@@ -39,6 +39,41 @@ std::uint32_t readUint32(std::string_view bytes) {
   return value;
 }
 
+// A record's fields: each field's length in bytes (seven bits a byte, low
+// bits first), then its bytes, so that any byte survives.
+void appendField(std::string& record, std::string_view field) {
+  std::size_t length = field.size();
+  do {
+    const auto low = static_cast<unsigned char>(length & 0x7F);
+    length >>= 7;
+    record += static_cast<char>(length != 0 ? (low | 0x80) : low);
+  } while (length != 0);
+  record += field;
+}
+
+// The fields appendField() wrote; fields cut short are left out.
+std::vector<std::string> fieldsOf(std::string_view packed) {
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  while (at < packed.size()) {
+    std::size_t length = 0;
+    int shift = 0;
+    bool more = true;
+    while (more) {
+      // A length longer than any record could hold is a damaged one.
+      if (at == packed.size() || shift > 56) return fields;
+      const auto byte = static_cast<unsigned char>(packed[at++]);
+      length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+      shift += 7;
+      more = (byte & 0x80) != 0;
+    }
+    if (length > packed.size() - at) return fields;
+    fields.emplace_back(packed.substr(at, length));
+    at += length;
+  }
+  return fields;
+}
+
 bool readNumber(std::string_view text, std::int64_t& number) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   return !text.empty() && error == std::errc{} && end == text.data() + text.size();
@@ -103,18 +138,18 @@ std::string systemReason() {
 std::string encodeRecord(const Fetched& fetched) {
   std::string record(kHeaderBytes, '\0');
   if (const auto* answer = std::get_if<FetchedAnswer>(&fetched)) {
-    appendPacked(record, kAnswer);
-    appendPacked(record, answer->keyword);
-    appendPacked(record, std::to_string(answer->fetchedAt));
-    for (const std::string& word : answer->words) appendPacked(record, word);
+    appendField(record, kAnswer);
+    appendField(record, answer->keyword);
+    appendField(record, std::to_string(answer->fetchedAt));
+    for (const std::string& word : answer->words) appendField(record, word);
   } else {
     const auto& volumes = std::get<FetchedVolumes>(fetched);
-    appendPacked(record, kVolumes);
-    appendPacked(record, volumes.keyword);
-    appendPacked(record, std::to_string(volumes.fetchedAt));
-    appendPacked(record, volumes.day);
-    appendPacked(record, std::to_string(volumes.today));
-    appendPacked(record, std::to_string(volumes.total));
+    appendField(record, kVolumes);
+    appendField(record, volumes.keyword);
+    appendField(record, std::to_string(volumes.fetchedAt));
+    appendField(record, volumes.day);
+    appendField(record, std::to_string(volumes.today));
+    appendField(record, std::to_string(volumes.total));
   }
   const std::string_view payload = std::string_view(record).substr(kHeaderBytes);
   std::string header;
@@ -131,7 +166,7 @@ std::vector<Fetched> decodeRecords(std::string_view log) {
     if (length > log.size() - kHeaderBytes) break;
     const std::string_view payload = log.substr(kHeaderBytes, length);
     if (checksum(payload) != readUint32(log.substr(4, 4))) break;
-    std::optional<Fetched> record = recordOf(unpackWords(payload));
+    std::optional<Fetched> record = recordOf(fieldsOf(payload));
     if (!record) break;
     records.push_back(std::move(*record));
     log.remove_prefix(kHeaderBytes + length);

@@ -27,7 +27,8 @@
 namespace quorvane::library {
 
 // One record as the log holds it: its length and a checksum of its fields,
-// then the fields.
+// then the fields (the kind, the keyword, when it was fetched, then the words
+// or the day and its figures).
 [[nodiscard]] std::string encodeRecord(const Fetched& fetched);
 // The records of a log, in order, up to the first one that is cut short or
 // damaged: a kill can cut the last one, which was then not fetched as far as

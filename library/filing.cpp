@@ -36,44 +36,6 @@ constexpr std::string_view kInsertVolumes =
 
 }  // namespace
 
-void appendPacked(std::string& packed, std::string_view word) {
-  std::size_t length = word.size();
-  do {
-    const auto low = static_cast<unsigned char>(length & 0x7F);
-    length >>= 7;
-    packed += static_cast<char>(length != 0 ? (low | 0x80) : low);
-  } while (length != 0);
-  packed += word;
-}
-
-std::string packWords(const std::vector<std::string>& words) {
-  std::string packed;
-  for (const std::string& word : words) appendPacked(packed, word);
-  return packed;
-}
-
-std::vector<std::string> unpackWords(std::string_view packed) {
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < packed.size()) {
-    std::size_t length = 0;
-    int shift = 0;
-    bool more = true;
-    while (more) {
-      // A length longer than any value could hold is a cut or foreign value.
-      if (at == packed.size() || shift > 56) return words;
-      const auto byte = static_cast<unsigned char>(packed[at++]);
-      length |= static_cast<std::size_t>(byte & 0x7F) << shift;
-      shift += 7;
-      more = (byte & 0x80) != 0;
-    }
-    if (length > packed.size() - at) return words;
-    words.emplace_back(packed.substr(at, length));
-    at += length;
-  }
-  return words;
-}
-
 Filer::Filer(Database& database)
     : m_database(database), m_insertKeyword(database, kInsertKeyword), m_keywordOfKey(database, kKeywordOfKey),
       m_setLastSeen(database, kSetLastSeen), m_fetchedAt(database, kFetchedAt),

@@ -44,15 +44,6 @@ struct FetchedVolumes {
 
 using Fetched = std::variant<FetchedAnswer, FetchedVolumes>;
 
-// Words as one value: each word's length in bytes (seven bits a byte, low
-// bits first) and then its bytes, so that any byte survives.
-[[nodiscard]] std::string packWords(const std::vector<std::string>& words);
-// Appends one word to what packWords() gives.
-void appendPacked(std::string& packed, std::string_view word);
-// The words packWords() packed. A value cut short gives the words before the
-// cut.
-[[nodiscard]] std::vector<std::string> unpackWords(std::string_view packed);
-
 class Filer {
  public:
   // Statements on `database`; the caller holds the write transaction.

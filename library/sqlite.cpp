@@ -125,12 +125,6 @@ Statement& Statement::bindNull(int index) {
   return *this;
 }
 
-Statement& Statement::bindBlob(int index, std::string_view bytes) {
-  const char* data = bytes.data() != nullptr ? bytes.data() : "";
-  if (sqlite3_bind_blob64(m_handle, index, data, bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) m_database->fail();
-  return *this;
-}
-
 bool Statement::step() {
   const int result = sqlite3_step(m_handle);
   if (result == SQLITE_ROW) return true;

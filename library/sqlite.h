@@ -79,8 +79,6 @@ class Statement {
   Statement& bind(int index, std::string_view text);
   Statement& bind(int index, std::int64_t number);
   Statement& bindNull(int index);
-  // Bytes that are no text (a packed list, say).
-  Statement& bindBlob(int index, std::string_view bytes);
 
   // True: a row is there to read. False: the statement is done. Throws on
   // failure (a busy library only after the connection's busy time-out).
@@ -90,8 +88,7 @@ class Statement {
   // Ready for new parameters; the old ones stay bound until replaced.
   void reset();
 
-  // Columns count from 0. A text view lives until the next step or reset;
-  // a blob reads as its bytes.
+  // Columns count from 0. A text view lives until the next step or reset.
   [[nodiscard]] std::string_view columnText(int index) const;
   [[nodiscard]] std::int64_t columnInteger(int index) const;
   [[nodiscard]] bool columnIsNull(int index) const;

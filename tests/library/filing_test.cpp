@@ -24,33 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(PackWords, GivesBackEveryByteAndStopsAtACut) {
-  struct Row {
-    const char* name;
-    std::vector<std::string> words;
-  };
-  const Row rows[] = {
-      {"no words", {}},
-      {"an empty word among others", {"手机", "", "壳"}},
-      {"NUL, CR, LF and invalid UTF-8", {std::string("a\0b", 3), "x\r\ny", "\xFF\xFE"}},
-      {"a word longer than one length byte holds", {std::string(200, 'k'), std::string(20'000, 'w')}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const std::string packed = packWords(row.words);
-    EXPECT_EQ(unpackWords(packed), row.words);
-    // Every cut gives the whole words before it, never a part of one.
-    for (std::size_t cut = 0; cut < packed.size(); ++cut) {
-      const std::vector<std::string> words = unpackWords(std::string_view(packed).substr(0, cut));
-      ASSERT_LE(words.size(), row.words.size());
-      EXPECT_TRUE(std::equal(words.begin(), words.end(), row.words.begin()));
-      if (cut > 600) cut += 997;  // long words: a sample of cuts is enough
-    }
-  }
-  // A length that no value could hold.
-  EXPECT_TRUE(unpackWords(std::string(12, '\xFF')).empty());
-}
-
 // The log of a run that ended without filing, as a kill leaves it: written,
 // and its lock gone with the process.
 void leaveLog(const fs::path& library, const std::vector<Fetched>& records) {
@@ -165,8 +138,10 @@ TEST_F(FilingTest, OfTwoAnswersForOneKeywordTheOneFetchedLaterStays) {
 
 TEST(FetchLogRecords, ComeBackWholeUpToTheFirstCutOrDamage) {
   const std::vector<Fetched> records = {
-      FetchedAnswer{"手机", 1796083200, {"手机壳", std::string("a\0b", 3), "x\r\ny", ""}},
+      FetchedAnswer{"手机", 1796083200, {"手机壳", std::string("a\0b", 3), "x\r\ny", "", "\xFF\xFE"}},
       FetchedVolumes{"手机", 1796083201, "2026-12-13", 12, 3400},
+      // Lengths of one, two and three bytes.
+      FetchedAnswer{std::string(200, 'k'), 1, {std::string(20'000, 'w'), std::string(127, 'a'), "b"}},
       FetchedAnswer{"no words", 7, {}},
   };
   std::string log;
@@ -177,7 +152,11 @@ TEST(FetchLogRecords, ComeBackWholeUpToTheFirstCutOrDamage) {
   }
   EXPECT_EQ(decodeRecords(log), records);
   // A kill cuts the last record anywhere: every record before the cut stays.
-  for (std::size_t cut = 0; cut <= log.size(); ++cut) {
+  std::vector<std::size_t> cuts;
+  for (std::size_t cut = 0; cut <= ends[1] + 64; ++cut) cuts.push_back(cut);  // every byte of the small ones
+  for (std::size_t cut = ends[1] + 64; cut <= log.size(); cut += 997) cuts.push_back(cut);
+  for (const std::size_t end : ends) cuts.insert(cuts.end(), {end - 1, end});
+  for (const std::size_t cut : cuts) {
     const auto whole = static_cast<std::size_t>(
         std::count_if(ends.begin(), ends.end(), [&](std::size_t end) { return end <= cut; }));
     EXPECT_EQ(decodeRecords(std::string_view(log).substr(0, cut)).size(), whole) << "cut at " << cut;
