@@ -19,11 +19,6 @@
 // (the libraries, about 100 MB at a million keywords, and the outputs go to
 // the folder, by default the system's temporary folder; removed at the end).
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,22 +27,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/library/program_runs.h"
 #include "bench/roots/synthetic_keywords.h"
 #include "library/library_file.h"
 #include "library/sqlite.h"
 #include "text/keyword_key.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using quorvane::bench::RunFigures;
+using quorvane::bench::secondsSince;
 using quorvane::library::Database;
 using quorvane::library::Statement;
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Keywords with their figures on two days, in transactions of 50,000.
 void buildLibrary(const fs::path& file, std::uint64_t keywords) {
@@ -77,59 +69,6 @@ void buildLibrary(const fs::path& file, std::uint64_t keywords) {
   database.execute("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
-void buildInChild(const fs::path& file, std::uint64_t keywords) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    buildLibrary(file, keywords);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "building the library failed\n");
-    std::exit(1);
-  }
-}
-
-struct RunFigures {
-  double seconds = 0;
-  double cpuSeconds = 0;
-  double peakMiB = 0;
-};
-
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
-RunFigures runProgram(const std::vector<std::string>& arguments) {
-  std::vector<std::string> args = {QUORVANE_LIBRARY};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const auto start = std::chrono::steady_clock::now();
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", QUORVANE_LIBRARY);
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  RunFigures figures;
-  figures.seconds = secondsSince(start);
-  figures.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  figures.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "quorvane-library failed (status %d)\n", status);
-    std::exit(1);
-  }
-  return figures;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,7 +83,7 @@ int main(int argc, char** argv) {
     const fs::path xlsx = folder / ("groups-bench-" + std::to_string(size) + ".xlsx");
     fs::remove(library);
     const auto built = std::chrono::steady_clock::now();
-    buildInChild(library, size);
+    quorvane::bench::inChildProcess([&] { buildLibrary(library, size); }, "building the library");
     std::printf("library of %llu keywords built in %.1f s, %.1f MB\n", static_cast<unsigned long long>(size),
                 secondsSince(built), static_cast<double>(fs::file_size(library)) / 1e6);
     const struct {
@@ -156,7 +95,7 @@ int main(int argc, char** argv) {
         {"roots to CSV", {"roots", library.string(), "-q", "-o", csv.string()}},
     };
     for (const auto& run : runs) {
-      const RunFigures figures = runProgram(run.arguments);
+      const RunFigures figures = quorvane::bench::runLibraryProgram(run.arguments, false);
       std::printf("%-20s %10.2f %10.2f %10.1f %12.0f\n", run.name, figures.seconds, figures.cpuSeconds,
                   figures.peakMiB, figures.peakMiB * 1024 * 1024 / static_cast<double>(size));
       if (&run == &runs[0]) {

@@ -18,10 +18,6 @@
 // (the libraries, about 100 MB each at a million keywords, go to the folder,
 // by default the system's temporary folder; they are removed at the end).
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,15 +30,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/library/program_runs.h"
 #include "library/filing.h"
 #include "library/library_file.h"
 #include "library/sqlite.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using quorvane::bench::RunFigures;
+using quorvane::bench::secondsSince;
 using quorvane::library::Database;
 
 // Two hundred common characters: keywords and negative words are drawn from
@@ -66,10 +63,6 @@ std::string randomWord(std::mt19937& random, int length) {
   std::string word;
   for (int i = 0; i < length; ++i) word += characters()[random() % characters().size()];
   return word;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Builds the library as miners would, breadth first: each keyword in turn
@@ -111,70 +104,18 @@ void buildLibrary(const fs::path& file, long keywords) {
   database.execute("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
-// Builds the library in a child process of its own. The kernel counts the
-// peak size of the process that starts a program into that program's peak
-// (posix_spawn runs in the parent's memory until exec), and the filing holds
-// every keyword it filed: built here, it would show as the export's.
+// Builds the library in a child process of its own (program_runs.h): the
+// filing holds every keyword it filed, which would show as the export's.
 double buildInChild(const fs::path& file, long keywords) {
   const auto start = std::chrono::steady_clock::now();
-  std::fflush(nullptr);  // or the child would write what is buffered once more
-  const pid_t child = fork();
-  if (child == 0) {
-    buildLibrary(file, keywords);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "building the library failed\n");
-    std::exit(1);
-  }
-  return static_cast<double>(keywords) / secondsSince(start);
-}
-
-struct RunFigures {
-  double seconds = 0;
-  double cpuSeconds = 0;  // user + system
-  double peakMiB = 0;
-};
-
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
-RunFigures runExport(const std::vector<std::string>& arguments) {
-  std::vector<std::string> args = {QUORVANE_LIBRARY};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const auto start = std::chrono::steady_clock::now();
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", QUORVANE_LIBRARY);
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  RunFigures figures;
-  figures.seconds = secondsSince(start);
-  figures.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  figures.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "quorvane-library failed (status %d)\n", status);
-    std::exit(1);
-  }
-  return figures;
+  quorvane::bench::inChildProcess([&] { buildLibrary(file, keywords); }, "building the library");
+  return static_cast<double>(keywords) / quorvane::bench::secondsSince(start);
 }
 
 RunFigures bestOf(int runs, const std::vector<std::string>& arguments) {
   RunFigures best;
   for (int run = 0; run < runs; ++run) {
-    const RunFigures figures = runExport(arguments);
+    const RunFigures figures = quorvane::bench::runLibraryProgram(arguments, true);
     if (run == 0 || figures.seconds < best.seconds) best.seconds = figures.seconds;
     if (run == 0 || figures.cpuSeconds < best.cpuSeconds) best.cpuSeconds = figures.cpuSeconds;
     if (figures.peakMiB > best.peakMiB) best.peakMiB = figures.peakMiB;
