@@ -25,8 +25,8 @@ class CsvWriter final : public ExportWriter {
   }
 
   void finish() override {
-    flush();
-    if (std::fflush(m_stream) != 0) fail();
+    putCsv(m_stream, m_name, m_buffer, true);
+    m_buffer.clear();
   }
 
  private:
@@ -53,18 +53,9 @@ class CsvWriter final : public ExportWriter {
   }
 
   void flush() {
-    if (m_buffer.empty()) return;
-    // On a Windows console the rows are shown as text it can read; into a
-    // pipe or a file they go as the exact bytes.
-    if (m_stream == stdout && batch::standardOutput().toConsole()) {
-      if (!batch::standardOutput().write(m_buffer)) fail();
-    } else if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream) != m_buffer.size()) {
-      fail();
-    }
+    putCsv(m_stream, m_name, m_buffer);
     m_buffer.clear();
   }
-
-  [[noreturn]] void fail() const { throw ExportError("cannot write " + m_name + ": " + std::strerror(errno)); }
 
   std::FILE* m_stream;
   std::string m_name;
@@ -74,6 +65,18 @@ class CsvWriter final : public ExportWriter {
 };
 
 }  // namespace
+
+void putCsv(std::FILE* stream, const std::string& name, std::string_view bytes, bool last) {
+  const auto fail = [&] { throw ExportError("cannot write " + name + ": " + std::strerror(errno)); };
+  if (!bytes.empty()) {
+    if (stream == stdout && batch::standardOutput().toConsole()) {
+      if (!batch::standardOutput().write(bytes)) fail();
+    } else if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+      fail();
+    }
+  }
+  if (last && std::fflush(stream) != 0) fail();
+}
 
 std::string csvHeader() {
   std::string header(batch::kCsvByteOrderMark);

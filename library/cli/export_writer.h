@@ -41,6 +41,11 @@ class ExportWriter {
   virtual void finish() = 0;
 };
 
+// Puts CSV bytes onto the stream: on a Windows console as text it can read,
+// into a pipe or a file as the exact bytes; with `last`, the stream's own
+// buffer goes to the system too. Throws ExportError naming `name`.
+void putCsv(std::FILE* stream, const std::string& name, std::string_view bytes, bool last = false);
+
 // The byte-order mark and the CSV header row.
 [[nodiscard]] std::string csvHeader();
 

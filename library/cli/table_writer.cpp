@@ -2,10 +2,6 @@
 
 #include <xlsxwriter.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include "batch/console.h"
 #include "batch/csv.h"
 #include "batch/platform.h"
 #include "library/cli/export_writer.h"
@@ -43,8 +39,8 @@ class CsvTableWriter final : public TableWriter {
   }
 
   void finish() override {
-    flush();
-    if (std::fflush(m_stream) != 0) fail();
+    putCsv(m_stream, m_name, m_buffer, true);
+    m_buffer.clear();
   }
 
  private:
@@ -54,18 +50,9 @@ class CsvTableWriter final : public TableWriter {
   }
 
   void flush() {
-    if (m_buffer.empty()) return;
-    // On a Windows console the rows are shown as text it can read; into a
-    // pipe or a file they go as the exact bytes.
-    if (m_stream == stdout && batch::standardOutput().toConsole()) {
-      if (!batch::standardOutput().write(m_buffer)) fail();
-    } else if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream) != m_buffer.size()) {
-      fail();
-    }
+    putCsv(m_stream, m_name, m_buffer);
     m_buffer.clear();
   }
-
-  [[noreturn]] void fail() const { throw ExportError("cannot write " + m_name + ": " + std::strerror(errno)); }
 
   std::FILE* m_stream;
   std::string m_name;
