@@ -26,6 +26,7 @@
 
 #include "service/keyword_service.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/temp_files.h"
 
 extern char** environ;
 
@@ -34,21 +35,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReceivedRequest;
+using testing::readFile;
 using testing::Reply;
 using testing::ScriptedServer;
+using testing::TempFolder;
+using testing::writeFile;
 
 constexpr auto kLongestRun = std::chrono::seconds{20};
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::size_t lineCount(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -60,27 +54,6 @@ std::string csvOf(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) csv += line + "\r\n";
   return csv;
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quorvane-batch-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  [[nodiscard]] const fs::path& path() const { return m_path; }
-  [[nodiscard]] fs::path operator/(std::string_view name) const { return m_path / name; }
-
- private:
-  fs::path m_path;
-};
 
 struct Finished {
   int exitCode = -1;  // 128 + signal when a signal ended it

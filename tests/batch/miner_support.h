@@ -4,7 +4,8 @@
 // process started with fork and exec (so that it can get a file-size limit),
 // a scripted keyword service on 127.0.0.1 with tables of answers, temporary
 // folders, and the sqlite3 command-line program as a second, independent
-// reader of the library files.
+// reader of the library files. Temporary folders and whole files come from
+// tests/support/temp_files.h.
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -19,32 +20,20 @@
 #include <vector>
 
 #include "tests/support/scripted_server.h"
+#include "tests/support/temp_files.h"
 
 namespace quorvane::batch::testing {
 
 namespace fs = std::filesystem;
 
-[[nodiscard]] std::string readFile(const fs::path& path);
-void writeFile(const fs::path& path, std::string_view bytes);
+using ::quorvane::testing::readFile;
+using ::quorvane::testing::TempFolder;
+using ::quorvane::testing::writeFile;
 [[nodiscard]] std::size_t lineCount(std::string_view text);
 // BOM, then each line with CR LF.
 [[nodiscard]] std::string csvOf(const std::vector<std::string>& lines);
 // The names of the files in a folder, sorted.
 [[nodiscard]] std::vector<std::string> fileNames(const fs::path& folder);
-
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  [[nodiscard]] const fs::path& path() const { return m_path; }
-  [[nodiscard]] fs::path operator/(std::string_view name) const { return m_path / name; }
-
- private:
-  fs::path m_path;
-};
 
 struct Finished {
   int exitCode = -1;  // 128 + signal when a signal ended it

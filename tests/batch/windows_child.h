@@ -2,21 +2,24 @@
 
 // What the Windows tests of quorvane-batch share: the program's path in the
 // build tree, text conversions, and a child process whose standard output and
-// error go to files. Windows only.
+// error go to files (temporary folders from tests/support/temp_files.h).
+// Windows only.
 
 #include <windows.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/temp_files.h"
+
 namespace quorvane::batch::windows_test {
 
 namespace fs = std::filesystem;
+using ::quorvane::testing::readFile;
+using ::quorvane::testing::TempFolder;
 
 inline std::wstring wide(std::string_view utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end())).wstring();
@@ -27,11 +30,6 @@ inline std::string utf8(const fs::path& path) {
   return {text.begin(), text.end()};
 }
 
-inline std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // This test program's own path, and the program beside it in the build tree.
 inline fs::path selfPath() {
   wchar_t self[MAX_PATH];
@@ -39,28 +37,6 @@ inline fs::path selfPath() {
   return fs::path(std::wstring(self, length));
 }
 inline fs::path batchPath() { return selfPath().parent_path() / QUORVANE_BATCH_FROM_TEST; }
-
-// A folder of its own under the temporary folder, removed at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    static int folders = 0;
-    m_path = fs::temp_directory_path() /
-             ("quorvane-batch-test-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++folders));
-    fs::create_directories(m_path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  [[nodiscard]] const fs::path& path() const { return m_path; }
-  [[nodiscard]] fs::path operator/(std::string_view name) const { return m_path / wide(name); }
-
- private:
-  fs::path m_path;
-};
 
 struct Finished {
   DWORD exitCode = 0xFFFFFFFF;

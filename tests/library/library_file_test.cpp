@@ -13,6 +13,7 @@
 #include <string>
 
 #include "library/sqlite.h"
+#include "tests/support/temp_files.h"
 
 #include <sqlite3.h>
 
@@ -21,15 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using ::quorvane::testing::readFile;
+using ::quorvane::testing::writeFile;
 
 class LibraryFileTest : public ::testing::Test {
  protected:

@@ -25,6 +25,7 @@
 #include "library/sqlite.h"
 #include "tests/library_cli/csv_records.h"
 #include "tests/library_cli/library_builder.h"
+#include "tests/support/temp_files.h"
 
 extern char** environ;
 
@@ -33,36 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::parseCsv;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quorvane-library-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  [[nodiscard]] fs::path operator/(std::string_view name) const { return m_path / name; }
-  [[nodiscard]] const fs::path& path() const { return m_path; }
-
- private:
-  fs::path m_path;
-};
+using ::quorvane::testing::readFile;
+using ::quorvane::testing::TempFolder;
+using ::quorvane::testing::writeFile;
 
 struct Finished {
   int exitCode = -1;
