@@ -2,7 +2,7 @@
 // CSV file. Everything but the entry point lives in the quorvane_batch library.
 
 #include "batch/run.h"
-#include "batch/wide_main.h"
+#include "cli/wide_main.h"
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** wideArgv) {

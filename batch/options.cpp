@@ -6,10 +6,16 @@
 #include <system_error>
 #include <string_view>
 
-#include "batch/console.h"
+#include "cli/console.h"
 #include "service/keyword_service.h"
 
 namespace quorvane::batch {
+
+using cli::quotedArgument;
+using cli::quotedProgram;
+using cli::sayLine;
+using cli::standardOutput;
+
 namespace {
 
 constexpr const char* kProgram = "quorvane-batch";

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "batch/shell_quoting.h"
+#include "cli/shell_quoting.h"
 
 namespace quorvane::batch {
+
+using cli::Shell;
+using cli::kNativeShell;
+
 
 struct BatchOptions {
   std::vector<std::string> seedArguments;

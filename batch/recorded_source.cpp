@@ -1,33 +1,14 @@
 #include "batch/recorded_source.h"
 
-#include <algorithm>
-
-#include "batch/platform.h"
-#include "commands/answers.h"
+#include "mining/answer_words.h"
 #include "service/keyword_service.h"
 
 namespace quorvane::batch {
 
-std::vector<std::string> wordsOfAnswer(std::string_view answer) {
-  std::vector<std::string> words;
-  forEachRecommendedWord(
-      answer,
-      [&words](std::string_view word) {
-        if (!word.empty()) words.emplace_back(word);
-      },
-      Stepping::bytes);
-  return words;
-}
+using mining::pruneWords;
+using mining::volumesOfAnswer;
+using mining::wordsOfAnswer;
 
-Volumes volumesOfAnswer(std::string_view answer) {
-  return {textBetween(answer, kTodayLeft, kTodayRight, Stepping::bytes),
-          textBetween(answer, kTotalLeft, kTotalRight, Stepping::bytes)};
-}
-
-void pruneWords(std::vector<std::string>& words, const text::NegativeWords& negative) {
-  if (negative.empty()) return;
-  std::erase_if(words, [&negative](const std::string& word) { return negative.excludes(word); });
-}
 
 std::optional<std::vector<std::string>> RecordedSource::wholeAnswer(const std::string& keyword) {
   if (m_record != nullptr) {
@@ -57,6 +38,6 @@ std::optional<Volumes> RecordedSource::volumes(const std::string& keyword) {
   return volumes;
 }
 
-bool RecordedSource::stopped() const { return stopRequested(); }
+bool RecordedSource::stopped() const { return m_fetcher.stopRequested(); }
 
 }  // namespace quorvane::batch

@@ -2,9 +2,7 @@
 
 // The answers the walk asks for: those of the resume record first, the
 // keyword service for the rest, each new answer recorded before the walk sees
-// it. The service's answers are UTF-8 and are cut with byte stepping at the
-// markers the window uses, so a character that GBK lacks stays in the word.
-// The record keeps whole answers; the negative words are applied as the walk
+// it. The record keeps whole answers; the negative words are applied as the walk
 // receives them, so a resumed run with other negative words still writes
 // what one run with them would.
 
@@ -13,18 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/crawl.h"
-#include "batch/fetch.h"
+#include "mining/crawl.h"
+#include "mining/fetch.h"
 #include "batch/resume_record.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::batch {
 
-// The non-empty words of a recommended-word answer, in its order.
-[[nodiscard]] std::vector<std::string> wordsOfAnswer(std::string_view answer);
-[[nodiscard]] Volumes volumesOfAnswer(std::string_view answer);
-// Drops the words a negative word excludes.
-void pruneWords(std::vector<std::string>& words, const text::NegativeWords& negative);
+using mining::AnswerSource;
+using mining::KeywordFetcher;
+using mining::Volumes;
+
 
 class RecordedSource final : public AnswerSource {
  public:

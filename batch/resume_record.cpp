@@ -7,6 +7,12 @@
 #include <system_error>
 
 namespace quorvane::batch {
+
+using cli::openFile;
+using cli::syncFile;
+using cli::syncFolder;
+using cli::utf8OfPath;
+
 namespace {
 
 constexpr std::string_view kFirstLine = "quorvane-batch resume record 1";

@@ -35,10 +35,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "batch/crawl.h"
-#include "batch/platform.h"
+#include "mining/crawl.h"
+#include "cli/platform.h"
 
 namespace quorvane::batch {
+
+using mining::CrawlPlan;
+using mining::Volumes;
+using os::FileLock;
+
 
 // A record that cannot be written or read; what() names the file and why.
 class RecordError : public std::runtime_error {

@@ -12,17 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "batch/console.h"
-#include "batch/crawl.h"
-#include "batch/csv.h"
-#include "batch/fetch.h"
-#include "batch/library_source.h"
+#include "cli/console.h"
+#include "mining/crawl.h"
+#include "cli/csv.h"
+#include "mining/fetch.h"
+#include "mining/library_source.h"
 #include "batch/options.h"
-#include "batch/platform.h"
-#include "batch/progress.h"
+#include "cli/platform.h"
+#include "cli/counts_text.h"
+#include "cli/status_line.h"
 #include "batch/recorded_source.h"
 #include "batch/resume_record.h"
-#include "batch/seeds.h"
+#include "cli/word_list_file.h"
 #include "library/keyword_store.h"
 #include "library/library_file.h"
 #include "library/sqlite.h"
@@ -32,6 +33,31 @@
 
 namespace quorvane::batch {
 namespace {
+
+using cli::appendCsvRow;
+using cli::installStopHandlers;
+using cli::isTerminal;
+using cli::isValidUtf8;
+using cli::kCsvByteOrderMark;
+using cli::openFile;
+using cli::pathFromUtf8;
+using cli::readSeedsFile;
+using cli::sayLine;
+using cli::SeedsReading;
+using cli::StatusLine;
+using cli::standardError;
+using cli::summaryLine;
+using cli::withThousands;
+using cli::syncFile;
+using cli::TextOutput;
+using cli::useBinaryMode;
+using cli::utf8OfPath;
+using mining::crawl;
+using mining::CrawlResult;
+using mining::CrawlStatus;
+using mining::FetchSettings;
+using mining::KeywordRow;
+using mining::LibrarySource;
 
 namespace fs = std::filesystem;
 
@@ -212,6 +238,18 @@ std::string planDifference(const CrawlPlan& recorded, const CrawlPlan& now) {
   return {};
 }
 
+// "depth 2: 1,885 keywords, 412 left at this depth, 9.8 requests/s, 0 failed".
+std::string progressText(const CrawlStatus& status, std::uint64_t requests,
+                         std::chrono::steady_clock::duration elapsed) {
+  const double seconds = std::chrono::duration<double>(elapsed).count();
+  const double rate = seconds > 0 ? static_cast<double>(requests) / seconds : 0.0;
+  char line[256];
+  std::snprintf(line, sizeof line, "depth %d: %s keywords, %s left at this depth, %.1f requests/s, %s failed",
+                status.depth, withThousands(status.written).c_str(), withThousands(status.leftAtDepth).c_str(), rate,
+                withThousands(status.failures).c_str());
+  return line;
+}
+
 void appendHeader(std::string& out, bool volumes) {
   out += kCsvByteOrderMark;
   if (volumes) {
@@ -227,7 +265,8 @@ class Run {
       : m_argc(argc), m_argv(argv), m_options(std::move(options)),
         m_progress(stderr, isTerminal(stderr) && !m_options.quiet),
         m_fetcher(FetchSettings{std::chrono::milliseconds{m_options.pauseMs}, m_options.retries,
-                                std::chrono::milliseconds{m_options.backoffMs}}) {}
+                                std::chrono::milliseconds{m_options.backoffMs}},
+                  cli::stopRequested) {}
 
   int execute() {
     const Seeds seeds = collectSeeds(m_options);
@@ -440,7 +479,7 @@ class Run {
       output->write(row);
     };
     const std::function<void(const CrawlStatus&)> onStatus = [&](const CrawlStatus& status) {
-      m_progress.show(status, m_fetcher.requestsSent());
+      if (m_progress.due()) m_progress.show(progressText(status, m_fetcher.requestsSent(), m_progress.elapsed()));
     };
     const CrawlResult result = crawl(m_plan, source, onRow, onStatus);
 
@@ -489,7 +528,7 @@ class Run {
   char** m_argv;
   BatchOptions m_options;
   CrawlPlan m_plan;
-  ProgressDisplay m_progress;
+  StatusLine m_progress;
   KeywordFetcher m_fetcher;
   std::optional<ResumeRecord> m_record;
   bool m_createdRecord = false;

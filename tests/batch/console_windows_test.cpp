@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "batch/console.h"
-#include "batch/csv.h"
+#include "cli/console.h"
+#include "cli/csv.h"
 #include "batch/options.h"
 #include "tests/batch/windows_child.h"
 #include "tests/support/scripted_server.h"

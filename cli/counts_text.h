@@ -1,0 +1,19 @@
+#pragma once
+
+// Counts and times as the command-line programs print them.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace quorvane::cli {
+
+// "1,885": digits in groups of three, as the status and summary lines show
+// counts.
+[[nodiscard]] std::string withThousands(std::uint64_t value);
+
+// "1,885 keywords, 2,041 requests, 0 failed, 12.4 s".
+[[nodiscard]] std::string summaryLine(std::uint64_t keywords, std::uint64_t requests, std::uint64_t failures,
+                                      std::chrono::steady_clock::duration elapsed);
+
+}  // namespace quorvane::cli

@@ -1,0 +1,197 @@
+#include "library/exchange/export_rows.h"
+
+#include "library/exchange/word_matcher.h"
+#include "service/code_page_rules.h"
+
+namespace quorvane::library {
+namespace {
+
+// ?1 the key under which to keep keywords (NULL: all), ?2 the least total,
+// ?3 the least today (NULL: no limit). A keyword's latest figures are those
+// of its greatest day; a keyword without figures has NULLs there, which no
+// limit passes. The ORDER BY comes from kOrders.
+constexpr std::string_view kSelectRows = R"sql(
+WITH RECURSIVE under(id) AS (
+  SELECT id FROM keyword WHERE key = ?1
+  UNION
+  SELECT answer.child FROM answer JOIN under ON answer.parent = under.id
+)
+SELECT k.id, k.key, k.shown, k.first_seen, k.last_seen, v.day, v.today, v.total
+FROM keyword AS k
+LEFT JOIN volume AS v ON v.keyword = k.id AND v.day = (SELECT max(day) FROM volume WHERE keyword = k.id)
+WHERE (?1 IS NULL OR k.id IN (SELECT id FROM under))
+  AND (?2 IS NULL OR v.total >= ?2)
+  AND (?3 IS NULL OR v.today >= ?3)
+)sql";
+
+std::string_view orderClause(ExportOrder order) {
+  switch (order) {
+    case ExportOrder::Recorded: return "ORDER BY k.id";
+    case ExportOrder::Keyword: return "ORDER BY k.key";
+    case ExportOrder::Total: return "ORDER BY v.total DESC NULLS LAST, k.id";
+    case ExportOrder::Today: return "ORDER BY v.today DESC NULLS LAST, k.id";
+    case ExportOrder::FirstSeen: return "ORDER BY k.first_seen, k.id";
+  }
+  return "ORDER BY k.id";
+}
+
+// The parent shown in an export: of the keywords whose answers hold this
+// one, the one seen first.
+constexpr std::string_view kSelectParent = R"sql(
+SELECT p.shown FROM answer AS a JOIN keyword AS p ON p.id = a.parent
+WHERE a.child = ?1 ORDER BY p.first_seen, p.id LIMIT 1
+)sql";
+
+// The same parents for every keyword at once, in keyword order: read beside
+// rows in that order, it costs one step per answer row instead of a search
+// and a sort per keyword.
+constexpr std::string_view kSelectParentsInOrder = R"sql(
+SELECT a.child, p.first_seen, p.id, p.shown FROM answer AS a JOIN keyword AS p ON p.id = a.parent
+ORDER BY a.child
+)sql";
+
+constexpr std::uint64_t kProgressEvery = 4096;
+
+// The parent of each keyword, asked in any order: one search per keyword.
+class ParentLookup {
+ public:
+  explicit ParentLookup(Database& database) : m_statement(database.prepare(kSelectParent)) {}
+
+  // Valid until the next call.
+  std::string_view parentOf(std::int64_t keyword) {
+    m_statement.reset();
+    m_statement.bind(1, keyword);
+    return m_statement.step() ? m_statement.columnText(0) : std::string_view{};
+  }
+
+ private:
+  Statement m_statement;
+};
+
+// The parent of each keyword, asked in increasing keyword order: a walk
+// through all answer rows in that order, beside the export's own.
+class ParentWalk {
+ public:
+  explicit ParentWalk(Database& database) : m_statement(database.prepare(kSelectParentsInOrder)) {
+    m_more = m_statement.step();
+  }
+
+  // Valid until the next call.
+  std::string_view parentOf(std::int64_t keyword) {
+    while (m_more && m_statement.columnInteger(0) < keyword) m_more = m_statement.step();
+    m_parent.clear();
+    bool found = false;
+    std::int64_t bestSeen = 0;
+    std::int64_t bestId = 0;
+    // Of the keyword's answer rows, the parent seen first (then the lower id).
+    while (m_more && m_statement.columnInteger(0) == keyword) {
+      const std::int64_t seen = m_statement.columnInteger(1);
+      const std::int64_t id = m_statement.columnInteger(2);
+      if (!found || seen < bestSeen || (seen == bestSeen && id < bestId)) {
+        found = true;
+        bestSeen = seen;
+        bestId = id;
+        m_parent = m_statement.columnText(3);
+      }
+      m_more = m_statement.step();
+    }
+    return m_parent;
+  }
+
+ private:
+  Statement m_statement;
+  bool m_more = false;
+  std::string m_parent;
+};
+
+// A read transaction over both statements, so that the parents come from the
+// same state of the library as the rows; ended (nothing to keep) when done.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Database& database) : m_database(database) { m_database.execute("BEGIN"); }
+  ~ReadTransaction() {
+    try {
+      m_database.execute("COMMIT");
+    } catch (const LibraryError&) {
+      // A read transaction has nothing to lose; the connection closes next.
+    }
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  Database& m_database;
+};
+
+}  // namespace
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const code_page::Sequence sequence = code_page::utf8Sequence(text.substr(i));
+    i += sequence.length;
+  }
+  return count;
+}
+
+namespace {
+
+template <typename Parents>
+std::optional<ExportCounts> streamRows(Statement& rows, Parents& parents, const ExportFilter& filter,
+                                       ExportWriter& writer, const ExportProgress& progress) {
+  const WordMatcher excluded(filter.excludedWords);
+  ExportCounts counts;
+  ExportRow row;
+  while (rows.step()) {
+    if (++counts.read % kProgressEvery == 0 && progress && !progress(counts)) return std::nullopt;
+    const std::string_view key = rows.columnText(1);
+    const std::string_view shown = rows.columnText(2);
+    if (filter.maxLength && characterCount(shown) > *filter.maxLength) continue;
+    bool containsAll = true;
+    for (const std::string& text : filter.containedTexts) {
+      if (key.find(text) == std::string_view::npos) {
+        containsAll = false;
+        break;
+      }
+    }
+    if (!containsAll || excluded.foundIn(key)) continue;
+
+    row.parent = parents.parentOf(rows.columnInteger(0));
+    row.keyword = shown;
+    row.firstSeen = rows.columnInteger(3);
+    row.lastSeen = rows.columnInteger(4);
+    row.hasVolume = !rows.columnIsNull(5);
+    row.volumeDay = row.hasVolume ? rows.columnText(5) : std::string_view{};
+    row.today = row.hasVolume ? rows.columnInteger(6) : 0;
+    row.total = row.hasVolume ? rows.columnInteger(7) : 0;
+    writer.write(row);
+    ++counts.written;
+  }
+  if (progress) progress(counts);
+  return counts;
+}
+
+}  // namespace
+
+std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& filter, ExportOrder order,
+                                       ExportWriter& writer, const ExportProgress& progress) {
+  ReadTransaction transaction(database);
+  std::string sql(kSelectRows);
+  sql += orderClause(order);
+  Statement rows = database.prepare(sql);
+  if (filter.underKey) rows.bind(1, *filter.underKey);
+  if (filter.minTotal) rows.bind(2, *filter.minTotal);
+  if (filter.minToday) rows.bind(3, *filter.minToday);
+  if (order == ExportOrder::Recorded) {
+    ParentWalk parents(database);
+    return streamRows(rows, parents, filter, writer, progress);
+  }
+  ParentLookup parents(database);
+  return streamRows(rows, parents, filter, writer, progress);
+}
+
+}  // namespace quorvane::library

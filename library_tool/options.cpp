@@ -1,0 +1,217 @@
+#include "library_tool/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <system_error>
+
+#include "cli/console.h"
+
+namespace quorvane::library {
+namespace {
+
+constexpr const char* kProgram = "quorvane-library";
+
+// A whole number in [low, high]; its text stays out of the help.
+CLI::Validator range(std::int64_t low, std::int64_t high) {
+  return CLI::Validator(
+      [low, high](std::string& value) -> std::string {
+        std::int64_t number = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (ec == std::errc::result_out_of_range) return value + " is too large (at most " + std::to_string(high) + ")";
+        if (ec != std::errc{} || end != value.data() + value.size()) return value + " is not a whole number";
+        if (number < low || number > high) {
+          return value + " is not between " + std::to_string(low) + " and " + std::to_string(high);
+        }
+        return {};
+      },
+      "");
+}
+
+const std::map<std::string, ExportOrder> kOrders = {{"keyword", ExportOrder::Keyword},
+                                                    {"total", ExportOrder::Total},
+                                                    {"today", ExportOrder::Today},
+                                                    {"first-seen", ExportOrder::FirstSeen}};
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(int argc, char** argv) {
+  LibraryOptions options;
+  CLI::App app{"Manages a keyword library that quorvane-batch --library mines into.", kProgram};
+  app.get_formatter()->column_width(26);
+  app.require_subcommand(1);
+  // An option given twice takes its last value, as in quorvane-batch; the
+  // lists (--exclude, --contains, LIST) take every value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.footer("Exit codes: 0 done, 1 bad input, a file that is not a keyword library, or a failed write;\n"
+             "130 stopped by Ctrl-C or SIGTERM. '" + std::string(kProgram) + " COMMAND --help' tells more.");
+
+  std::string output;
+  std::int64_t minTotal = 0;
+  std::int64_t minToday = 0;
+  std::int64_t maxLength = 0;
+  std::string under;
+  std::string order;
+  constexpr std::int64_t kLargest = std::int64_t{1} << 53;  // figures beyond a spreadsheet's exact numbers
+
+  CLI::App* exportCommand = app.add_subcommand(
+      "export", "write the library's keywords, filtered, as CSV (UTF-8 with BOM) or as an Excel workbook");
+  exportCommand->add_option("FILE", options.library, "the keyword library")->required();
+  exportCommand->add_option("-o,--output", output,
+                            "the file to write; a name ending in .xlsx gives an Excel workbook "
+                            "(default: CSV on standard output)")
+      ->type_name("OUT");
+  exportCommand
+      ->add_option("--exclude", options.exclude,
+                   "leave out keywords holding WORD (compared normalised: case, full-width forms and blanks "
+                   "do not matter); repeatable")
+      ->type_name("WORD")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
+  exportCommand
+      ->add_option("--exclude-file", options.excludeFiles,
+                   "negative words, one per line (UTF-8 or GBK; blank lines and lines starting with # skipped); "
+                   "repeatable")
+      ->type_name("F")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
+  exportCommand
+      ->add_option("--contains", options.contains, "keep only keywords holding TEXT (normalised); repeatable: all of them")
+      ->type_name("TEXT")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
+  exportCommand->add_option("--min-total", minTotal, "keep only keywords whose latest total is at least N")
+      ->type_name("N")
+      ->check(range(0, kLargest));
+  exportCommand->add_option("--min-today", minToday, "keep only keywords whose latest today figure is at least N")
+      ->type_name("N")
+      ->check(range(0, kLargest));
+  exportCommand->add_option("--max-length", maxLength, "keep only keywords of at most N characters")
+      ->type_name("N")
+      ->check(range(1, kLargest));
+  exportCommand
+      ->add_option("--under", under,
+                   "keep only KEYWORD and the keywords reached from it through the recorded answers")
+      ->type_name("KEYWORD");
+  exportCommand
+      ->add_option("--sort", order,
+                   "keyword (text order), total or today (largest first), first-seen (earliest first); "
+                   "default: the order they were recorded in")
+      ->type_name("ORDER")
+      ->check(CLI::IsMember({"keyword", "total", "today", "first-seen"}));
+  exportCommand->add_flag("-q,--quiet", options.quiet, "no progress display");
+  exportCommand->footer("Figures are each keyword's latest; a keyword without figures is left out by --min-total "
+                        "and --min-today.\nFilters combine: a keyword is written when it passes all of them.");
+
+  CLI::App* importCommand = app.add_subcommand(
+      "import", "add the keywords of lists (the window's a.txt or b.txt, or any UTF-8 or GBK list) to the library");
+  importCommand->add_option("FILE", options.library, "the keyword library (created when missing)")->required();
+  importCommand->add_option("LIST", options.lists, "keyword lists, one keyword per line")->required();
+  importCommand->add_flag("-q,--quiet", options.quiet, "no progress display");
+
+  CLI::App* historyCommand = app.add_subcommand("history", "show a keyword's volume figures, day by day");
+  historyCommand->add_option("FILE", options.library, "the keyword library")->required();
+  historyCommand->add_option("KEYWORD", options.keyword, "the keyword (compared normalised)")->required();
+
+  CLI::App* statsCommand = app.add_subcommand("stats", "count the library's keywords, expanded keywords, "
+                                                       "keywords with volumes and days, and tell its file size");
+  statsCommand->add_option("FILE", options.library, "the keyword library")->required();
+
+  // roots, groups and report share their options.
+  std::int64_t minKeywords = 3;
+  std::string wordsFile;
+  std::string stopRootsFile;
+  const auto addRootOptions = [&](CLI::App* command) {
+    command->add_option("--min-keywords", minKeywords, "only roots in at least N keywords count (default 3)")
+        ->type_name("N")
+        ->check(range(1, kLargest));
+    command->add_option("--words", wordsFile,
+                        "your own words (brands, products), one per line, UTF-8 or GBK; they win over the "
+                        "built-in dictionary")
+        ->type_name("F");
+    command->add_option("--stop-roots", stopRootsFile,
+                        "roots to leave out, one per line, UTF-8 or GBK; replaces the built-in list, whose "
+                        "copy to start from is stop_roots.txt (beside the program on Windows; "
+                        "library/roots/data/ in the sources)")
+        ->type_name("F");
+    command->add_flag("-q,--quiet", options.quiet, "no progress display");
+  };
+
+  CLI::App* rootsCommand = app.add_subcommand(
+      "roots", "list the roots (words) the keywords share, with keyword counts, volumes and an example");
+  rootsCommand->add_option("FILE", options.library, "the keyword library")->required();
+  rootsCommand->add_option("-o,--output", output,
+                           "the file to write; a name ending in .xlsx gives an Excel workbook "
+                           "(default: CSV on standard output)")
+      ->type_name("OUT");
+  addRootOptions(rootsCommand);
+  rootsCommand->footer("Columns: root,keywords,total,today,example. Sorted by keywords, then total volume "
+                       "(latest figures).");
+
+  CLI::App* groupsCommand = app.add_subcommand(
+      "groups", "put every keyword in one group named by a root: the root with the most keywords not yet "
+                "grouped first");
+  groupsCommand->add_option("FILE", options.library, "the keyword library")->required();
+  groupsCommand->add_option("-o,--output", output,
+                            "the file to write; a name ending in .xlsx gives an Excel workbook "
+                            "(default: CSV on standard output)")
+      ->type_name("OUT");
+  addRootOptions(groupsCommand);
+  groupsCommand->footer("Columns: group,keyword,total,today,roots. Ties go by volume, then by the root's text; "
+                        "keywords\nwith no root in --min-keywords keywords go to the group (ungrouped), last.");
+
+  CLI::App* reportCommand = app.add_subcommand(
+      "report", "write one HTML page that shows the library: figures, top roots, groups, every keyword");
+  reportCommand->add_option("FILE", options.library, "the keyword library")->required();
+  reportCommand->add_option("-o,--output", output, "the HTML file to write")->type_name("REPORT.html")->required();
+  addRootOptions(reportCommand);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    // The help of the subcommand named, if any.
+    const CLI::App* shown = &app;
+    for (const CLI::App* sub : app.get_subcommands()) shown = sub;
+    std::string help = shown->help();
+    if (!help.ends_with('\n')) help += '\n';
+    return {std::nullopt, cli::standardOutput().write(help) ? 0 : 1};
+  } catch (const CLI::ParseError& error) {
+    cli::sayLine(kProgram, std::string(error.what()) + " (see " + kProgram + " --help)");
+    return {std::nullopt, 1};
+  }
+
+  if (exportCommand->parsed()) {
+    options.command = Command::Export;
+    // "-o -" is standard output, as for most tools that write files.
+    if (exportCommand->count("--output") > 0 && output != "-") options.output = output;
+    if (exportCommand->count("--min-total") > 0) options.minTotal = minTotal;
+    if (exportCommand->count("--min-today") > 0) options.minToday = minToday;
+    if (exportCommand->count("--max-length") > 0) options.maxLength = static_cast<std::size_t>(maxLength);
+    if (exportCommand->count("--under") > 0) options.under = under;
+    if (exportCommand->count("--sort") > 0) options.order = kOrders.at(order);
+  } else if (rootsCommand->parsed() || groupsCommand->parsed() || reportCommand->parsed()) {
+    options.command = rootsCommand->parsed()    ? Command::Roots
+                      : groupsCommand->parsed() ? Command::Groups
+                                                : Command::Report;
+    const CLI::App* command = rootsCommand->parsed()    ? rootsCommand
+                              : groupsCommand->parsed() ? groupsCommand
+                                                        : reportCommand;
+    if (command->count("--output") > 0 && (output != "-" || options.command == Command::Report)) {
+      options.output = output;
+    }
+    options.minKeywords = static_cast<std::size_t>(minKeywords);
+    if (command->count("--words") > 0) options.wordsFile = wordsFile;
+    if (command->count("--stop-roots") > 0) options.stopRootsFile = stopRootsFile;
+  } else if (importCommand->parsed()) {
+    options.command = Command::Import;
+  } else if (historyCommand->parsed()) {
+    options.command = Command::History;
+  } else {
+    options.command = Command::Stats;
+  }
+  return {options, 0};
+}
+
+}  // namespace quorvane::library

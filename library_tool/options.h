@@ -1,0 +1,54 @@
+#pragma once
+
+// The command line of quorvane-library: one subcommand and its options.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/exchange/export_rows.h"
+
+namespace quorvane::library {
+
+enum class Command { Export, Import, History, Stats, Roots, Groups, Report };
+
+struct LibraryOptions {
+  Command command = Command::Stats;
+  std::string library;  // FILE
+  bool quiet = false;
+
+  // export
+  std::optional<std::string> output;  // nothing: standard output
+  std::vector<std::string> exclude;
+  std::vector<std::string> excludeFiles;
+  std::vector<std::string> contains;
+  std::optional<std::int64_t> minTotal;
+  std::optional<std::int64_t> minToday;
+  std::optional<std::size_t> maxLength;
+  std::optional<std::string> under;
+  ExportOrder order = ExportOrder::Recorded;
+
+  // import
+  std::vector<std::string> lists;
+
+  // history
+  std::string keyword;
+
+  // roots, groups, report (-o above is their output too; report needs it)
+  std::size_t minKeywords = 3;
+  std::optional<std::string> wordsFile;      // the user's words, added to the built-in ones
+  std::optional<std::string> stopRootsFile;  // replaces the default stop roots
+};
+
+struct ParsedCommandLine {
+  std::optional<LibraryOptions> options;  // nothing: exit with exitCode
+  int exitCode = 0;
+};
+
+// --help (of the program or of a subcommand) prints the usage to standard
+// output and gives exit code 0; a mistake prints one line to standard error
+// and gives 1.
+[[nodiscard]] ParsedCommandLine parseCommandLine(int argc, char** argv);
+
+}  // namespace quorvane::library

@@ -1,0 +1,580 @@
+#include "library_tool/run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/platform.h"
+#include "cli/counts_text.h"
+#include "cli/word_list_file.h"
+#include "library/exchange/export_rows.h"
+#include "library/exchange/export_writer.h"
+#include "library/exchange/keyword_import.h"
+#include "library/exchange/keyword_list.h"
+#include "library/exchange/library_info.h"
+#include "library_tool/options.h"
+#include "library/exchange/root_rows.h"
+#include "cli/status_line.h"
+#include "library/exchange/table_writer.h"
+#include "library/clock.h"
+#include "library/library_file.h"
+#include "library/report/report_gather.h"
+#include "library/report/report_html.h"
+#include "library/roots/dictionary_segmenter.h"
+#include "library/roots/root_index.h"
+#include "library/roots/word_list.h"
+#include "text/keyword_key.h"
+
+namespace quorvane::library {
+namespace {
+
+namespace fs = std::filesystem;
+using cli::StatusLine;
+using cli::withThousands;
+
+constexpr const char* kProgram = "quorvane-library";
+
+void say(const std::string& line) { cli::sayLine(kProgram, line); }
+
+// A keyword as part of a one-line message: its line ends and tabs made visible.
+std::string printable(std::string_view keyword) {
+  std::string shown;
+  for (const char c : keyword) {
+    switch (c) {
+      case '\r': shown += "\\r"; break;
+      case '\n': shown += "\\n"; break;
+      case '\t': shown += "\\t"; break;
+      default: shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string inQuotes(std::string_view keyword) {
+  std::string text(1, '"');
+  text += printable(keyword);
+  text += '"';
+  return text;
+}
+
+// Figures with their sign; the service sends no negative ones, but the
+// library holds whatever it sent.
+std::string signedWithThousands(std::int64_t value) {
+  if (value >= 0) return withThousands(static_cast<std::uint64_t>(value));
+  std::string text = withThousands(0 - static_cast<std::uint64_t>(value));
+  text.insert(text.begin(), '-');
+  return text;
+}
+
+std::string plural(std::uint64_t count, const char* one, const char* many) {
+  return withThousands(count) + " " + (count == 1 ? one : many);
+}
+
+// A text from the command line that must be UTF-8; says which when it is not.
+bool isUtf8Argument(std::string_view text, const char* what) {
+  if (cli::isValidUtf8(text)) return true;
+  say(std::string(what) + " " + inQuotes(text) + " is not UTF-8 text");
+  return false;
+}
+
+// The output of an export: standard output, or a file written under a
+// temporary name beside it and put in place only when complete, so that a
+// failed or stopped export leaves an earlier file of that name as it was.
+class ExportOutput {
+ public:
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+
+  ExportOutput() = default;
+  explicit ExportOutput(fs::path target) : m_target(std::move(target)) {
+    m_partial = m_target;
+    m_partial += ".part";
+  }
+  ~ExportOutput() {
+    m_file.reset();
+    if (!m_partial.empty() && !m_done) {
+      std::error_code ignored;
+      fs::remove(m_partial, ignored);
+    }
+  }
+  ExportOutput(const ExportOutput&) = delete;
+  ExportOutput& operator=(const ExportOutput&) = delete;
+
+  [[nodiscard]] const fs::path& partial() const { return m_partial; }
+
+  // The workbook writer opens the file itself when it finishes, and says
+  // little about why it could not: so the file is made here first, where
+  // the system's reason is at hand.
+  void checkWritable(const std::string& name) {
+    std::unique_ptr<std::FILE, FileCloser> file(cli::openFile(m_partial, "wb"));
+    if (!file) throw ExportError("cannot write " + name + ": " + std::strerror(errno));
+  }
+
+  std::FILE* openForCsv(const std::string& name) {
+    if (m_partial.empty()) {
+      cli::useBinaryMode(stdout);
+      return stdout;
+    }
+    m_file.reset(cli::openFile(m_partial, "wb"));
+    if (!m_file) throw ExportError("cannot write " + name + ": " + std::strerror(errno));
+    return m_file.get();
+  }
+
+  void complete(const std::string& name) {
+    if (m_file && std::fclose(m_file.release()) != 0) {
+      throw ExportError("cannot write " + name + ": " + std::strerror(errno));
+    }
+    if (m_partial.empty()) return;
+    std::error_code error;
+    fs::rename(m_partial, m_target, error);
+    if (error) throw ExportError("cannot write " + name + ": " + error.message());
+    m_done = true;
+  }
+
+ private:
+  fs::path m_target;
+  fs::path m_partial;
+  std::unique_ptr<std::FILE, FileCloser> m_file;
+  bool m_done = false;
+};
+
+bool endsWithXlsx(std::string_view name) {
+  if (name.size() < 5) return false;
+  std::string extension(name.substr(name.size() - 5));
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return extension == ".xlsx";
+}
+
+// The filter from the options; false after saying what is wrong.
+bool buildFilter(const LibraryOptions& options, ExportFilter& filter) {
+  for (const std::string& word : options.exclude) {
+    if (!isUtf8Argument(word, "--exclude")) return false;
+    std::string key = text::normaliseKeyword(word);
+    if (key.empty()) {
+      say("--exclude " + inQuotes(word) + " is blank: it would leave out every keyword");
+      return false;
+    }
+    filter.excludedWords.push_back(std::move(key));
+  }
+  for (const std::string& file : options.excludeFiles) {
+    const cli::SeedsReading reading = cli::readSeedsFile(file);
+    if (!reading.error.empty()) {
+      say("cannot read negative words from " + file + ": " + reading.error);
+      return false;
+    }
+    for (const std::string& word : reading.seeds) {
+      std::string key = text::normaliseKeyword(word);
+      if (!key.empty()) filter.excludedWords.push_back(std::move(key));
+    }
+  }
+  for (const std::string& text : options.contains) {
+    if (!isUtf8Argument(text, "--contains")) return false;
+    filter.containedTexts.push_back(text::normaliseKeyword(text));
+  }
+  if (options.under) {
+    if (!isUtf8Argument(*options.under, "--under")) return false;
+    filter.underKey = text::normaliseKeyword(*options.under);
+  }
+  filter.minTotal = options.minTotal;
+  filter.minToday = options.minToday;
+  filter.maxLength = options.maxLength;
+  return true;
+}
+
+int runExport(const LibraryOptions& options) {
+  ExportFilter filter;
+  if (!buildFilter(options, filter)) return kExitFailed;
+
+  const fs::path libraryPath = cli::pathFromUtf8(options.library);
+  Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "export");
+  if (filter.underKey && !findKeyword(database, *filter.underKey)) {
+    say("--under " + inQuotes(*options.under) + ": no such keyword in " + options.library);
+    return kExitFailed;
+  }
+
+  std::string outputName = "standard output";
+  std::unique_ptr<ExportOutput> output = std::make_unique<ExportOutput>();
+  std::unique_ptr<ExportWriter> writer;
+  if (options.output) {
+    outputName = *options.output;
+    const fs::path target = cli::pathFromUtf8(*options.output);
+    std::error_code error;
+    if (fs::equivalent(target, libraryPath, error)) {
+      say("cannot write " + outputName + ": it is the library itself");
+      return kExitFailed;
+    }
+    output = std::make_unique<ExportOutput>(target);
+    if (endsWithXlsx(outputName)) {
+      output->checkWritable(outputName);
+      const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+      writer = makeXlsxWriter(output->partial(), outputName, folder);
+    }
+  }
+  if (!writer) writer = makeCsvWriter(output->openForCsv(outputName), outputName);
+
+  StatusLine status(stderr, cli::isTerminal(stderr) && !options.quiet);
+  const std::int64_t keywords = status.live() ? database.queryInteger("SELECT count(*) FROM keyword") : 0;
+  cli::installStopHandlers();
+  const auto counts = exportRows(database, filter, options.order, *writer, [&](const ExportCounts& progress) {
+    if (status.due()) {
+      status.show("export: " + withThousands(progress.read) + " of " + withThousands(static_cast<std::uint64_t>(keywords)) +
+                  " keywords read, " + withThousands(progress.written) + " written");
+    }
+    return !cli::stopRequested();
+  });
+  status.clear();
+  if (!counts) {
+    if (options.output) {
+      say("stopped: " + outputName + " is not written");
+    } else {
+      // What a pipe has read is out anyway; the rows held back follow it.
+      writer->finish();
+      say("stopped: the rows so far went to standard output");
+    }
+    return kExitStopped;
+  }
+  writer->finish();
+  output->complete(outputName);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", status.elapsedSeconds());
+  say(plural(counts->written, "keyword", "keywords") + " written to " + outputName + ", " + seconds);
+  return kExitDone;
+}
+
+int runImport(const LibraryOptions& options) {
+  // Every list is looked at before the library is touched: a list that is
+  // no keyword list imports nothing, and a new library is not made for it.
+  for (const std::string& list : options.lists) {
+    const std::string error = checkKeywordList(cli::pathFromUtf8(list));
+    if (!error.empty()) {
+      say("cannot read " + list + ": " + error);
+      return kExitFailed;
+    }
+  }
+  Database database = openLibrary(cli::pathFromUtf8(options.library), OpenMode::CreateIfMissing, "import into");
+  KeywordImport import(database, nowSeconds());
+  StatusLine status(stderr, cli::isTerminal(stderr) && !options.quiet);
+  cli::installStopHandlers();
+  bool stopped = false;
+  for (const std::string& list : options.lists) {
+    const std::string error = readKeywordList(cli::pathFromUtf8(list), [&](std::string_view keyword) {
+      import.add(keyword);
+      if (status.due()) {
+        status.show("import: " + plural(import.counts().added, "new keyword", "new keywords") + ", " +
+                    withThousands(import.counts().known) + " already known");
+      }
+      stopped = cli::stopRequested();
+      return !stopped;
+    });
+    if (!error.empty()) {
+      status.clear();
+      import.commit();
+      say("cannot read " + list + ": " + error);
+      const ImportCounts& kept = import.committed();
+      if (kept.added + kept.known > 0) {
+        say("the lists before it are in the library: " + plural(kept.added, "new keyword", "new keywords") + ", " +
+            withThousands(kept.known) + " already known");
+      }
+      return kExitFailed;
+    }
+    if (stopped) break;
+    import.commit();
+  }
+  status.clear();
+  if (stopped) {
+    // What was read of the list so far is kept: its keywords are in the
+    // library, and importing the list again adds only the rest.
+    import.commit();
+    say("stopped: " + plural(import.committed().added, "new keyword", "new keywords") + ", " +
+        withThousands(import.committed().known) + " already known");
+    return kExitStopped;
+  }
+  const ImportCounts& counts = import.committed();
+  say(plural(counts.added, "new keyword", "new keywords") + ", " + withThousands(counts.known) +
+      " already in " + options.library);
+  return kExitDone;
+}
+
+int runHistory(const LibraryOptions& options) {
+  if (!isUtf8Argument(options.keyword, "keyword")) return kExitFailed;
+  Database database = openLibrary(cli::pathFromUtf8(options.library), OpenMode::ReadOnly, "read");
+  const auto record = findKeyword(database, text::normaliseKeyword(options.keyword));
+  if (!record) {
+    say(inQuotes(options.keyword) + " is not in " + options.library);
+    return kExitFailed;
+  }
+  std::string table = "day             today         total\n";
+  int days = 0;
+  forEachDay(database, record->id, [&](const DayFigures& figures) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%-10.10s %12s  %12s\n", std::string(figures.day).c_str(),
+                  signedWithThousands(figures.today).c_str(), signedWithThousands(figures.total).c_str());
+    table += line;
+    ++days;
+  });
+  if (days == 0) {
+    say("no volume figures recorded for " + inQuotes(record->shown));
+    return kExitDone;
+  }
+  return cli::standardOutput().write(table) ? kExitDone : kExitFailed;
+}
+
+int runStats(const LibraryOptions& options) {
+  const fs::path path = cli::pathFromUtf8(options.library);
+  Database database = openLibrary(path, OpenMode::ReadOnly, "read");
+  const LibraryStats stats = libraryStats(database);
+  std::error_code error;
+  const std::uintmax_t bytes = fs::file_size(path, error);
+  fs::path log = path;
+  log += "-wal";
+  const std::uintmax_t logBytes = fs::exists(log, error) ? fs::file_size(log, error) : 0;
+
+  const auto count = [](std::int64_t n) { return withThousands(static_cast<std::uint64_t>(n)); };
+  std::string text;
+  text += "keywords            " + count(stats.keywords) + "\n";
+  text += "expanded keywords   " + count(stats.expanded) + "\n";
+  text += "with volumes        " + count(stats.withVolumes) + "\n";
+  text += "days covered        " + count(stats.days);
+  if (!stats.firstDay.empty()) text += " (" + stats.firstDay + " to " + stats.lastDay + ")";
+  text += "\n";
+  char size[64];
+  std::snprintf(size, sizeof size, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  text += "file size           " + withThousands(bytes) + " bytes (" + size + ")";
+  if (logBytes > 0) text += ", and " + withThousands(logBytes) + " bytes of write-ahead log";
+  text += "\n";
+  return cli::standardOutput().write(text) ? kExitDone : kExitFailed;
+}
+
+
+// What roots, groups and the report cut keywords with: the built-in words and
+// the user's, and the stop roots. The index keeps references to both.
+struct RootSetup {
+  roots::DictionarySegmenter segmenter;
+  roots::StopRoots stopRoots;
+};
+
+// Throws WordListError for a word list that cannot be read.
+std::unique_ptr<RootSetup> makeRootSetup(const LibraryOptions& options) {
+  roots::WordDictionary words = roots::WordDictionary::builtIn();
+  if (options.wordsFile) words.addUserWords(roots::readWordList(cli::pathFromUtf8(*options.wordsFile)));
+  roots::StopRoots stopRoots = options.stopRootsFile
+                                   ? roots::StopRoots::fromWords(
+                                         roots::readWordList(cli::pathFromUtf8(*options.stopRootsFile)))
+                                   : roots::StopRoots::defaults();
+  return std::make_unique<RootSetup>(RootSetup{roots::DictionarySegmenter(std::move(words)), std::move(stopRoots)});
+}
+
+std::string secondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
+// The table output of roots and groups: a file (CSV, or a workbook by its
+// extension) put in place only when complete, or CSV on standard output.
+struct TableOutput {
+  std::string name = "standard output";
+  std::unique_ptr<ExportOutput> file = std::make_unique<ExportOutput>();
+  std::unique_ptr<TableWriter> writer;
+};
+
+// Nothing after saying why (the output is the library itself).
+std::optional<TableOutput> openTableOutput(const LibraryOptions& options, const fs::path& libraryPath,
+                                           const std::string& sheetName, const std::vector<TableColumn>& columns) {
+  TableOutput output;
+  if (options.output) {
+    output.name = *options.output;
+    const fs::path target = cli::pathFromUtf8(*options.output);
+    std::error_code error;
+    if (fs::equivalent(target, libraryPath, error)) {
+      say("cannot write " + output.name + ": it is the library itself");
+      return std::nullopt;
+    }
+    output.file = std::make_unique<ExportOutput>(target);
+    if (endsWithXlsx(output.name)) {
+      output.file->checkWritable(output.name);
+      const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+      output.writer = makeXlsxTableWriter(output.file->partial(), output.name, folder, sheetName, columns);
+    }
+  }
+  if (!output.writer) output.writer = makeCsvTableWriter(output.file->openForCsv(output.name), output.name, columns);
+  return output;
+}
+
+// Reads the library's keywords into the index, the status line counting
+// them; false when stopped.
+bool readKeywords(Database& database, roots::RootIndex& index, StatusLine& status, const char* command) {
+  const std::int64_t keywords = status.live() ? database.queryInteger("SELECT count(*) FROM keyword") : 0;
+  return addLibraryKeywords(database, index, [&](std::uint64_t read) {
+    if (status.due()) {
+      status.show(std::string(command) + ": " + withThousands(read) + " of " +
+                  withThousands(static_cast<std::uint64_t>(keywords)) + " keywords read");
+    }
+    return !cli::stopRequested();
+  });
+}
+
+int runRootsOrGroups(const LibraryOptions& options) {
+  const bool listingRoots = options.command == Command::Roots;
+  const char* command = listingRoots ? "roots" : "groups";
+  const std::unique_ptr<RootSetup> setup = makeRootSetup(options);
+  const fs::path libraryPath = cli::pathFromUtf8(options.library);
+  Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "read");
+
+  const std::vector<TableColumn> columns =
+      listingRoots ? std::vector<TableColumn>{{"root", false, 16}, {"keywords", true, 10}, {"total", true, 14},
+                                              {"today", true, 12}, {"example", false, 32}}
+                   : std::vector<TableColumn>{{"group", false, 16}, {"keyword", false, 32}, {"total", true, 12},
+                                              {"today", true, 10}, {"roots", false, 32}};
+  std::optional<TableOutput> output = openTableOutput(options, libraryPath, command, columns);
+  if (!output) return kExitFailed;
+
+  StatusLine status(stderr, cli::isTerminal(stderr) && !options.quiet);
+  cli::installStopHandlers();
+  roots::RootIndex index(setup->segmenter, setup->stopRoots);
+  bool stopped = !readKeywords(database, index, status, command);
+  std::uint64_t rowsWritten = 0;
+  std::uint64_t groupCount = 0;
+  if (!stopped) {
+    if (status.live()) status.show(std::string(command) + ": " + withThousands(index.keywordCount()) + " keywords read, " +
+                                   (listingRoots ? "counting roots" : "grouping"));
+    TableWriter& writer = *output->writer;
+    if (listingRoots) {
+      for (const roots::RootRow& row : roots::listRoots(index, options.minKeywords)) {
+        writer.text(row.root);
+        writer.number(static_cast<std::int64_t>(row.keywords));
+        writer.number(row.total);
+        writer.number(row.today);
+        writer.text(index.keyword(row.example));
+        writer.endRow();
+        ++rowsWritten;
+      }
+    } else {
+      for (const roots::Group& group : roots::groupKeywords(index, options.minKeywords)) {
+        ++groupCount;
+        for (const roots::KeywordIndex k : group.keywords) {
+          writer.text(group.name);
+          writer.text(index.keyword(k));
+          writer.number(index.total(k));
+          writer.number(index.today(k));
+          writer.text(index.rootsText(k));
+          writer.endRow();
+          if (++rowsWritten % 4096 == 0 && cli::stopRequested()) {
+            stopped = true;
+            break;
+          }
+        }
+        if (stopped) break;
+      }
+    }
+  }
+  status.clear();
+  if (stopped) {
+    say(options.output ? "stopped: " + output->name + " is not written" : std::string("stopped"));
+    return kExitStopped;
+  }
+  output->writer->finish();
+  output->file->complete(output->name);
+  const std::string keywords = plural(index.keywordCount(), "keyword", "keywords");
+  if (listingRoots) {
+    say(plural(rowsWritten, "root", "roots") + " of " + keywords + " written to " + output->name + ", " +
+        secondsText(status.elapsedSeconds()));
+  } else {
+    say(keywords + " in " + plural(groupCount, "group", "groups") + " written to " + output->name + ", " +
+        secondsText(status.elapsedSeconds()));
+  }
+  return kExitDone;
+}
+
+int runReport(const LibraryOptions& options) {
+  const std::unique_ptr<RootSetup> setup = makeRootSetup(options);
+  const fs::path libraryPath = cli::pathFromUtf8(options.library);
+  const fs::path target = cli::pathFromUtf8(*options.output);
+  Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "report");
+  std::error_code error;
+  if (fs::equivalent(target, libraryPath, error)) {
+    say("cannot write " + *options.output + ": it is the library itself");
+    return kExitFailed;
+  }
+
+  StatusLine status(stderr, cli::isTerminal(stderr) && !options.quiet);
+  cli::installStopHandlers();
+  if (status.live()) status.show("report: reading " + options.library);
+  ReportData data = gatherReport(database);
+  // Roots and groups from the very rows the page lists, so that its
+  // figures agree: the groups' sizes add up to its keyword count.
+  roots::RootIndex index(setup->segmenter, setup->stopRoots);
+  for (std::size_t k = 0; k < data.keywords.size(); ++k) {
+    const ReportKeyword& keyword = data.keywords[k];
+    index.add(keyword.shown, keyword.total.value_or(0), keyword.today.value_or(0));
+    if (k % 4096 == 0 && status.due()) {
+      status.show("report: " + withThousands(k) + " of " + withThousands(data.keywords.size()) + " keywords cut");
+    }
+    if (k % 4096 == 0 && cli::stopRequested()) break;
+  }
+  if (cli::stopRequested()) {
+    status.clear();
+    say("stopped: " + *options.output + " is not written");
+    return kExitStopped;
+  }
+  for (const roots::RootRow& row : roots::listRoots(index, options.minKeywords)) {
+    data.roots.push_back({std::string(row.root), static_cast<std::int64_t>(row.keywords), row.total});
+  }
+  for (const roots::Group& group : roots::groupKeywords(index, options.minKeywords)) {
+    data.groups.push_back({std::string(group.name), static_cast<std::int64_t>(group.keywords.size()), group.total});
+  }
+  const std::u8string title = libraryPath.filename().u8string();
+  data.title.assign(title.begin(), title.end());
+  data.generated = localDay();
+  if (status.live()) status.show("report: writing " + *options.output);
+  writeReportFile(data, target);
+  status.clear();
+  say(plural(data.keywords.size(), "keyword", "keywords") + ", " + plural(data.roots.size(), "root", "roots") +
+      " and " + plural(data.groups.size(), "group", "groups") + " written to " + *options.output + ", " +
+      secondsText(status.elapsedSeconds()));
+  return kExitDone;
+}
+
+}  // namespace
+
+int runLibrary(int argc, char** argv) {
+#ifdef SIGPIPE
+  // A closed pipe on standard output then shows as a write error with its
+  // reason, not as a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  const ParsedCommandLine parsed = parseCommandLine(argc, argv);
+  if (!parsed.options) return parsed.exitCode;
+  const LibraryOptions& options = *parsed.options;
+  try {
+    switch (options.command) {
+      case Command::Export: return runExport(options);
+      case Command::Import: return runImport(options);
+      case Command::History: return runHistory(options);
+      case Command::Stats: return runStats(options);
+      case Command::Roots:
+      case Command::Groups: return runRootsOrGroups(options);
+      case Command::Report: return runReport(options);
+    }
+  } catch (const LibraryError& error) {
+    say(error.what());
+  } catch (const ExportError& error) {
+    say(error.what());
+  } catch (const roots::WordListError& error) {
+    say(error.what());
+  } catch (const std::bad_alloc&) {
+    say("out of memory");
+  }
+  return kExitFailed;
+}
+
+}  // namespace quorvane::library

@@ -1,0 +1,56 @@
+#include "mining/library_source.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "mining/answer_words.h"
+#include "library/clock.h"
+#include "service/keyword_service.h"
+
+namespace quorvane::mining {
+namespace {
+
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+  std::int64_t number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> LibrarySource::recommendedWords(const std::string& keyword) {
+  if (auto recorded = m_store.recordedWords(keyword, library::nowSeconds() - m_maxAgeSeconds)) {
+    ++m_answersReused;
+    pruneWords(*recorded, m_negative);
+    return recorded;
+  }
+  const auto answer = m_fetcher.fetch(kRecommendedWordsPath, keyword);
+  if (!answer) return std::nullopt;
+  std::vector<std::string> words = wordsOfAnswer(*answer);
+  pruneWords(words, m_negative);
+  // In the file before the next request goes out.
+  m_store.recordWords(keyword, words);
+  return words;
+}
+
+std::optional<Volumes> LibrarySource::volumes(const std::string& keyword) {
+  const std::string day = library::localDay();
+  if (const auto recorded = m_store.recordedVolumes(keyword, day)) {
+    ++m_answersReused;
+    return Volumes{std::to_string(recorded->today), std::to_string(recorded->total)};
+  }
+  const auto answer = m_fetcher.fetch(kVolumeStatsPath, keyword);
+  if (!answer) return std::nullopt;
+  Volumes volumes = volumesOfAnswer(*answer);
+  // Figures the service gave in another form go to the CSV as they are, but
+  // not into the library, whose figures are numbers; they are asked again.
+  const auto today = wholeNumber(volumes.today);
+  const auto total = wholeNumber(volumes.total);
+  if (today && total) m_store.recordVolumes(keyword, day, {*today, *total});
+  return volumes;
+}
+
+bool LibrarySource::stopped() const { return m_fetcher.stopRequested(); }
+
+}  // namespace quorvane::mining
