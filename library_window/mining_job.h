@@ -1,0 +1,60 @@
+#pragma once
+
+// Mining from the library window: the same walk as `quorvane-batch --library`,
+// on a thread of its own with a connection of its own, filing into the open
+// library as it goes. The window reads the job's progress whenever `notify`
+// says it moved (a few times a second at most) and stays responsive.
+//
+// stop() ends the run after the request in flight, as Ctrl-C ends
+// quorvane-batch; destroying the job stops it the same way and waits for the
+// thread. Everything fetched is kept, and a kill loses no more than it does
+// for quorvane-batch.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvane::library_window {
+
+struct MiningSettings {
+  std::vector<std::string> seeds;  // UTF-8
+  int depth = 2;
+  bool volumes = false;
+  int pauseMs = 100;
+  int jobs = 1;                    // requests in flight, where the walk allows several
+  std::string host;                // host or host:port; empty: as quorvane-batch chooses it
+};
+
+struct MiningProgress {
+  std::uint64_t keywords = 0;  // rows of the walk so far
+  std::uint64_t requests = 0;
+  std::uint64_t failed = 0;
+  std::chrono::steady_clock::duration elapsed{};
+  int depth = 0;
+  std::uint64_t leftAtDepth = 0;  // for the progress bar: keywords of this depth still to expand
+  std::uint64_t atDepth = 0;      // keywords of this depth in all
+  bool finished = false;
+  bool stopped = false;           // finished because of stop()
+  std::string message;            // UTF-8: why it ended early (a bad host, a library error); empty otherwise
+};
+
+class MiningJob {
+ public:
+  MiningJob(std::filesystem::path library, MiningSettings settings, std::function<void()> notify);
+  ~MiningJob();
+  MiningJob(const MiningJob&) = delete;
+  MiningJob& operator=(const MiningJob&) = delete;
+
+  void stop();
+  [[nodiscard]] MiningProgress progress() const;
+
+ private:
+  class Thread;
+  std::unique_ptr<Thread> m_thread;
+};
+
+}  // namespace quorvane::library_window
