@@ -6,7 +6,7 @@
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** wideArgv) {
-  return quorvane::batch::runWithUtf8Arguments(argc, wideArgv, quorvane::batch::runBatch);
+  return quorvane::cli::runWithUtf8Arguments(argc, wideArgv, quorvane::batch::runBatch);
 }
 #else
 int main(int argc, char** argv) { return quorvane::batch::runBatch(argc, argv); }

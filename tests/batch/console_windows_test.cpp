@@ -23,6 +23,8 @@ namespace quorvane::batch {
 namespace {
 
 using namespace windows_test;
+using cli::appendCsvRow;
+using cli::TextOutput;
 
 constexpr const char* kConsoleChild = "QUORVANE_TEST_CONSOLE_CHILD";
 
