@@ -30,6 +30,9 @@ CLI::Validator range(std::int64_t low, std::int64_t high) {
       "");
 }
 
+const std::map<std::string, ReportLanguage> kLanguages = {{"zh", ReportLanguage::Chinese},
+                                                          {"en", ReportLanguage::English}};
+
 const std::map<std::string, ExportOrder> kOrders = {{"keyword", ExportOrder::Keyword},
                                                     {"total", ExportOrder::Total},
                                                     {"today", ExportOrder::Today},
@@ -166,6 +169,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       "report", "write one HTML page that shows the library: figures, top roots, groups, every keyword");
   reportCommand->add_option("FILE", options.library, "the keyword library")->required();
   reportCommand->add_option("-o,--output", output, "the HTML file to write")->type_name("REPORT.html")->required();
+  std::string language;
+  reportCommand->add_option("--lang", language, "the page's language: zh (Chinese, the default) or en (English)")
+      ->type_name("zh|en")
+      ->check(CLI::IsMember({"zh", "en"}));
   addRootOptions(reportCommand);
 
   try {
@@ -204,6 +211,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     options.minKeywords = static_cast<std::size_t>(minKeywords);
     if (command->count("--words") > 0) options.wordsFile = wordsFile;
     if (command->count("--stop-roots") > 0) options.stopRootsFile = stopRootsFile;
+    if (reportCommand->count("--lang") > 0) options.language = kLanguages.at(language);
   } else if (importCommand->parsed()) {
     options.command = Command::Import;
   } else if (historyCommand->parsed()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/exchange/export_rows.h"
+#include "library/report/report_html.h"
 
 namespace quorvane::library {
 
@@ -39,6 +40,9 @@ struct LibraryOptions {
   std::size_t minKeywords = 3;
   std::optional<std::string> wordsFile;      // the user's words, added to the built-in ones
   std::optional<std::string> stopRootsFile;  // replaces the default stop roots
+
+  // report
+  ReportLanguage language = ReportLanguage::Chinese;
 };
 
 struct ParsedCommandLine {

@@ -536,7 +536,7 @@ int runReport(const LibraryOptions& options) {
   data.title.assign(title.begin(), title.end());
   data.generated = localDay();
   if (status.live()) status.show("report: writing " + *options.output);
-  writeReportFile(data, target);
+  writeReportFile(data, target, options.language);
   status.clear();
   say(plural(data.keywords.size(), "keyword", "keywords") + ", " + plural(data.roots.size(), "root", "roots") +
       " and " + plural(data.groups.size(), "group", "groups") + " written to " + *options.output + ", " +

@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
   }
   const auto start = std::chrono::steady_clock::now();
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  writeReport(data, file);
+  writeReport(data, file, ReportLanguage::Chinese);
   file.close();
   const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (!file) {

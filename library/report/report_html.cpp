@@ -146,15 +146,13 @@ void appendKeyword(std::string& out, const ReportKeyword& keyword, const DayInde
   out += ']';
 }
 
-}  // namespace
-
-void writeReport(const ReportData& data, std::ostream& out) {
+// The data as one JSON document (its shape is at the top of this file).
+void writeData(const ReportData& data, std::ostream& out) {
   const DayIndex days(data);
   std::unordered_map<std::string_view, std::size_t> rowOf;
   rowOf.reserve(data.keywords.size());
   for (std::size_t i = 0; i < data.keywords.size(); ++i) rowOf.emplace(data.keywords[i].shown, i);
 
-  out << kReportPageHead;
   std::string json;
   json.reserve(kFlushAt + 4096);
   json += "{\"v\":1,\"title\":";
@@ -187,11 +185,48 @@ void writeReport(const ReportData& data, std::ostream& out) {
   }
   json += "]}";
   out.write(json.data(), static_cast<std::streamsize>(json.size()));
-  out << kReportPageTail;
+}
+
+}  // namespace
+
+std::string_view languageTag(ReportLanguage language) {
+  switch (language) {
+    case ReportLanguage::Chinese: return "zh-CN";
+    case ReportLanguage::English: return "en";
+  }
+  return "zh-CN";
+}
+
+void writeReport(const ReportData& data, std::ostream& out, ReportLanguage language) {
+  // The page's file with each double-braced name replaced by what it stands
+  // for; the inserted parts are not scanned again.
+  std::string_view page = kReportPageHtml;
+  while (!page.empty()) {
+    const std::size_t open = page.find("{{");
+    const std::size_t close = open == std::string_view::npos ? open : page.find("}}", open + 2);
+    if (close == std::string_view::npos) {
+      out << page;
+      break;
+    }
+    out << page.substr(0, open);
+    const std::string_view name = page.substr(open + 2, close - open - 2);
+    if (name == "lang") {
+      out << languageTag(language);
+    } else if (name == "style") {
+      out << kReportPageCss;
+    } else if (name == "script") {
+      out << kReportPageTexts << kReportPageScript;
+    } else if (name == "data") {
+      writeData(data, out);
+    } else {
+      out << page.substr(open, close + 2 - open);
+    }
+    page.remove_prefix(close + 2);
+  }
   out.flush();
 }
 
-void writeReportFile(const ReportData& data, const std::filesystem::path& file) {
+void writeReportFile(const ReportData& data, const std::filesystem::path& file, ReportLanguage language) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path temporary = file;
   temporary += ".new-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
@@ -206,7 +241,7 @@ void writeReportFile(const ReportData& data, const std::filesystem::path& file) 
     errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) fail(std::strerror(errno));
-    writeReport(data, out);
+    writeReport(data, out, language);
     out.close();
     if (!out) fail(errno ? std::strerror(errno) : "the file could not be written whole");
   }

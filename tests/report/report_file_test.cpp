@@ -43,7 +43,7 @@ class WriteReportFile : public ::testing::Test {
 TEST_F(WriteReportFile, ReplacesAnEarlierReportAndLeavesNothingBeside) {
   const fs::path file = m_folder / "报告.html";
   std::ofstream(file) << "an earlier report";
-  writeReportFile(m_data, file);
+  writeReportFile(m_data, file, ReportLanguage::Chinese);
   const std::string page = readFile(file);
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(page.find(R"("\u003c/script\u003e手机壳")"), std::string::npos);
@@ -54,7 +54,7 @@ TEST_F(WriteReportFile, ReplacesAnEarlierReportAndLeavesNothingBeside) {
 TEST_F(WriteReportFile, AFolderThatIsNotThereIsAnErrorNamingTheFile) {
   const fs::path file = m_folder / "missing" / "report.html";
   try {
-    writeReportFile(m_data, file);
+    writeReportFile(m_data, file, ReportLanguage::Chinese);
     FAIL() << "no error";
   } catch (const LibraryError& error) {
     EXPECT_EQ(std::string(error.what()).rfind("cannot write " + file.string() + ": ", 0), 0u) << error.what();

@@ -1,8 +1,8 @@
 // Writes a report from a fixture file, so that the browser tests describe
 // their data in one place (the Python driver) and check the page against it.
 //
-//   report_from_fixture FIXTURE OUT.html
-//   report_from_fixture --library LIBRARY.db OUT.html   (gathered from a library)
+//   report_from_fixture [--lang zh|en] FIXTURE OUT.html
+//   report_from_fixture [--lang zh|en] --library LIBRARY.db OUT.html   (gathered from a library)
 //
 // The fixture has one record per line, fields separated by a tab, every byte
 // outside '!'..'~' (and '%' itself) written as %XX so that any bytes survive:
@@ -111,25 +111,32 @@ ReportData gatherFrom(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool fromLibrary = argc == 4 && std::string_view(argv[1]) == "--library";
-  if (argc != 3 && !fromLibrary) {
-    std::cerr << "usage: report_from_fixture FIXTURE OUT.html | --library LIBRARY.db OUT.html\n";
+  std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  auto language = quorvane::library::ReportLanguage::Chinese;
+  if (arguments.size() >= 2 && arguments[0] == "--lang") {
+    language = arguments[1] == "en" ? quorvane::library::ReportLanguage::English
+                                    : quorvane::library::ReportLanguage::Chinese;
+    arguments.erase(arguments.begin(), arguments.begin() + 2);
+  }
+  const bool fromLibrary = arguments.size() == 3 && arguments[0] == "--library";
+  if (arguments.size() != 2 && !fromLibrary) {
+    std::cerr << "usage: report_from_fixture [--lang zh|en] FIXTURE OUT.html | --library LIBRARY.db OUT.html\n";
     return 2;
   }
-  const char* output = argv[argc - 1];
+  const std::string output(arguments.back());
   try {
     ReportData data;
     if (fromLibrary) {
-      data = gatherFrom(argv[2]);
+      data = gatherFrom(std::string(arguments[1]));
     } else {
-      std::ifstream in(argv[1], std::ios::binary);
-      if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
+      std::ifstream in(std::string(arguments[0]), std::ios::binary);
+      if (!in) throw std::runtime_error("cannot read " + std::string(arguments[0]));
       data = readFixture(in);
     }
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    quorvane::library::writeReport(data, out);
+    quorvane::library::writeReport(data, out, language);
     out.close();
-    if (!out) throw std::runtime_error(std::string("cannot write ") + output);
+    if (!out) throw std::runtime_error("cannot write " + output);
   } catch (const std::exception& error) {
     std::cerr << "report_from_fixture: " << error.what() << '\n';
     return 1;

@@ -1,121 +1,30 @@
-#include "library/report/report_page.h"
-
-// The page is written here whole, so that the program carries it and the
-// report needs no file beside it. Everything the data supplies reaches the
-// document through textContent, createTextNode or setAttribute, never as
-// markup, so a keyword such as "<script>" is shown as those characters.
-
-namespace quorvane::library {
-
-const std::string_view kReportPageHead = R"page(<!DOCTYPE html>
-<html lang="zh-CN">
-<head>
-<meta charset="utf-8">
-<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'">
-<meta name="referrer" content="no-referrer">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<meta name="generator" content="Quorvane">
-<title>Keyword library report</title>
-<style>
-:root { --ink: #1f2937; --muted: #6b7280; --line: #e5e7eb; --page: #f4f5f7; --kw: #3b6fd8; --vol: #e38b1b; --accent: #3b6fd8; }
-* { box-sizing: border-box; }
-body { margin: 0; background: var(--page); color: var(--ink);
-  font: 14px/1.5 system-ui, -apple-system, "Segoe UI", "Microsoft YaHei", "PingFang SC", "Noto Sans CJK SC", "WenQuanYi Micro Hei", "Helvetica Neue", Arial, sans-serif; }
-.wrap { max-width: 1180px; margin: 0 auto; padding: 0 24px; }
-header.top { background: #1e293b; color: #f8fafc; padding: 20px 0 18px; }
-header.top h1 { margin: 0; font-size: 22px; font-weight: 600; }
-header.top .sub { color: #cbd5e1; margin-top: 4px; font-size: 13px; word-break: break-all; }
-main.wrap { padding-top: 20px; padding-bottom: 36px; }
-.cards { display: grid; grid-template-columns: repeat(auto-fit, minmax(210px, 1fr)); gap: 14px; margin-bottom: 20px; }
-.card { background: #fff; border: 1px solid var(--line); border-radius: 8px; padding: 14px 16px; }
-.card .label { color: var(--muted); font-size: 12px; text-transform: uppercase; letter-spacing: .6px; }
-.card .value { font-size: 27px; font-weight: 600; margin-top: 2px; font-variant-numeric: tabular-nums; }
-.card .note { color: var(--muted); font-size: 12.5px; }
-section.panel { background: #fff; border: 1px solid var(--line); border-radius: 8px; padding: 16px 18px 18px; margin-bottom: 20px; }
-.columns { display: grid; grid-template-columns: minmax(0, 1fr) minmax(0, 1fr); gap: 20px; align-items: start; margin-bottom: 20px; }
-.columns section.panel { margin-bottom: 0; }
-@media (max-width: 980px) { .columns { grid-template-columns: minmax(0, 1fr); } }
-.legend { display: flex; gap: 16px; font-size: 12px; color: var(--muted); margin: -4px 0 8px; }
-.legend i { display: inline-block; width: 10px; height: 10px; border-radius: 2px; margin-right: 6px; vertical-align: -1px; }
-section.panel h2 { font-size: 16px; margin: 0 0 2px; font-weight: 600; }
-.hint { color: var(--muted); font-size: 12.5px; margin: 0 0 12px; }
-svg text { font-family: inherit; }
-.chart-label { fill: var(--ink); font-size: 13px; }
-.chart-value, .axis { fill: var(--muted); font-size: 12px; font-variant-numeric: tabular-nums; }
-.chart-small { font-size: 10.5px; }
-.chart-head { fill: var(--muted); font-size: 12px; font-weight: 600; letter-spacing: .4px; }
-.bar-kw { fill: var(--kw); }
-.bar-vol { fill: var(--vol); }
-.grid-line { stroke: var(--line); stroke-width: 1; }
-.line-total { fill: none; stroke: var(--kw); stroke-width: 2; }
-.line-today { fill: none; stroke: var(--vol); stroke-width: 2; }
-.dot-total { fill: var(--kw); }
-.dot-today { fill: var(--vol); }
-.spark { fill: none; stroke: var(--kw); stroke-width: 1.5; }
-svg.sparkline { display: block; margin-left: auto; }
-.controls { display: flex; flex-wrap: wrap; align-items: center; gap: 10px 16px; margin-bottom: 10px; }
-.controls input[type=search] { font: inherit; padding: 6px 10px; border: 1px solid #cbd5e1; border-radius: 6px; width: 300px; max-width: 100%; }
-.controls input[type=search]:focus { outline: 2px solid #bfdbfe; border-color: var(--accent); }
-.controls label { font-size: 13px; user-select: none; }
-.status { color: var(--muted); font-size: 12.5px; margin-left: auto; font-variant-numeric: tabular-nums; }
-table.grid { width: 100%; border-collapse: collapse; table-layout: fixed; }
-table.grid th, table.grid td { padding: 6px 10px; border-bottom: 1px solid var(--line); text-align: left; overflow: hidden; text-overflow: ellipsis; white-space: pre; }
-table.grid th { font-size: 12px; color: var(--muted); font-weight: 600; text-transform: uppercase; letter-spacing: .4px; background: #f9fafb; }
-table.grid th button { font: inherit; color: inherit; text-transform: inherit; letter-spacing: inherit; background: none; border: 0; padding: 0; cursor: pointer; }
-table.grid th .arrow { display: inline-block; width: 1.1em; color: var(--accent); }
-table.grid th .arrow:empty { display: none; }
-table.grid .num { text-align: right; font-variant-numeric: tabular-nums; }
-table.grid tbody tr:nth-child(even) { background: #fafbfc; }
-table.grid tbody tr.clickable { cursor: pointer; }
-table.grid tbody tr:hover { background: #eef3fd; }
-table.grid tbody tr.selected { background: #dde8fc; }
-td.none { color: #9ca3af; }
-.share { display: flex; align-items: center; justify-content: flex-end; gap: 8px; }
-.share .bar { height: 8px; border-radius: 4px; background: var(--kw); opacity: .7; }
-.pager { display: flex; align-items: center; gap: 6px; margin-top: 10px; justify-content: flex-end; }
-.pager[hidden] { display: none; }
-.pager button { font: inherit; font-size: 13px; padding: 3px 10px; border: 1px solid #cbd5e1; background: #fff; border-radius: 6px; cursor: pointer; }
-.pager button:disabled { color: #cbd5e1; cursor: default; }
-.pager .page { color: var(--muted); font-size: 13px; padding: 0 6px; font-variant-numeric: tabular-nums; }
-.empty { color: var(--muted); text-align: center; padding: 18px 0; }
-.detail { position: fixed; right: 20px; top: 20px; width: 470px; max-width: calc(100vw - 40px); max-height: calc(100vh - 40px); overflow: auto; background: #fff; border: 1px solid #cbd5e1; border-radius: 10px; box-shadow: 0 12px 32px rgba(15, 23, 42, .2); padding: 16px 18px; z-index: 10; }
-.detail[hidden] { display: none; }
-.detail h3 { margin: 0 28px 4px 0; font-size: 17px; white-space: pre-wrap; word-break: break-all; }
-.detail .close { position: absolute; right: 10px; top: 6px; font-size: 22px; border: 0; background: none; cursor: pointer; color: var(--muted); }
-.detail dl { display: grid; grid-template-columns: auto 1fr; gap: 2px 14px; margin: 8px 0 12px; font-size: 13px; }
-.detail dt { color: var(--muted); }
-.detail dd { margin: 0; font-variant-numeric: tabular-nums; white-space: pre-wrap; word-break: break-all; }
-.detail h4 { margin: 10px 0 0; font-size: 12px; color: var(--muted); text-transform: uppercase; letter-spacing: .4px; }
-.detail table { width: 100%; border-collapse: collapse; font-size: 12.5px; margin-top: 8px; }
-.detail th, .detail td { padding: 3px 6px; border-bottom: 1px solid var(--line); text-align: right; font-variant-numeric: tabular-nums; }
-.detail th:first-child, .detail td:first-child { text-align: left; }
-.error { background: #fef2f2; border: 1px solid #fecaca; color: #991b1b; padding: 12px 16px; border-radius: 8px; white-space: pre-wrap; }
-footer { color: var(--muted); font-size: 12px; text-align: center; padding-bottom: 24px; }
-</style>
-</head>
-<body>
-<header class="top"><div class="wrap"><h1 id="title">Keyword library report</h1><div class="sub" id="subtitle"></div></div></header>
-<main class="wrap" id="app">
-<noscript><p class="error">This report draws its figures, charts and tables with JavaScript: allow scripts for this file to see them.</p></noscript>
-<div class="cards" id="summary"></div>
-<div class="columns">
-<section class="panel"><h2>Top roots</h2><p class="hint" id="roots-hint"></p><div id="roots"></div></section>
-<section class="panel"><h2>Groups</h2><p class="hint">Every keyword is in exactly one group, named by the root it was grouped by.</p><div id="groups"></div></section>
-</div>
-<section class="panel"><h2>Keywords</h2><p class="hint">Click a heading to sort, type to filter; click a row for its figures and the history of its volume.</p><div id="keywords"></div></section>
-</main>
-<aside class="detail" id="detail" hidden></aside>
-<footer class="wrap">Made by Quorvane &middot; a self-contained file: it loads nothing from the network</footer>
-<script type="application/json" id="report-data">)page";
-
-const std::string_view kReportPageTail = R"page(</script>
-<script>
+// The report's code: draws the page from its data, the JSON element above
+// the script, in the language of the html element (texts.js holds the
+// texts). Everything the data supplies reaches the document through
+// textContent, createTextNode or setAttribute, never as markup, so a keyword
+// such as "<script>" is shown as those characters. This file and texts.js go
+// into the page inside one script element: neither may hold a closing
+// script tag or an HTML comment opener.
 (function () {
 'use strict';
 var SVG = 'http://www.w3.org/2000/svg';
 var DASH = '\u2014';
-var numbers = new Intl.NumberFormat('en-US');
-var compact = new Intl.NumberFormat('en-US', { notation: 'compact', maximumFractionDigits: 1 });
+// The texts of the page's language (texts.js); a text missing from it falls
+// back to English and marks the page, so that a test finds the gap.
+var TEXTS = REPORT_TEXTS[document.documentElement.lang] || REPORT_TEXTS.en;
+function t(key, values) {
+  var text = TEXTS[key];
+  if (text === undefined) {
+    text = REPORT_TEXTS.en[key];
+    document.documentElement.setAttribute('data-missing-text', key);
+  }
+  return String(text).replace(/\{(\w+)\}/g, function (whole, name) {
+    return values && Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole;
+  });
+}
+var numbers = new Intl.NumberFormat(TEXTS.number);
+var compact = new Intl.NumberFormat(TEXTS.number, { notation: 'compact', maximumFractionDigits: 1 });
+// The keywords are Chinese whatever the page's language: pinyin order.
 var collator = new Intl.Collator('zh-CN', { numeric: true });
 var KEYWORDS_PER_PAGE = 100;
 var GROUPS_PER_PAGE = 15;
@@ -168,11 +77,17 @@ function historyOf(i) {
   return points;
 }
 
+function renderTexts() {
+  Array.prototype.forEach.call(document.querySelectorAll('[data-text]'), function (e) {
+    e.textContent = t(e.getAttribute('data-text'));
+  });
+}
+
 function renderHeader() {
-  document.title = (data.title ? data.title + ' \u2014 ' : '') + 'Keyword library report';
+  document.title = (data.title ? data.title + ' \u2014 ' : '') + t('reportTitle');
   var parts = [];
   if (data.title) parts.push(data.title);
-  if (data.generated) parts.push('made ' + data.generated);
+  if (data.generated) parts.push(t('made', { date: data.generated }));
   document.getElementById('subtitle').textContent = parts.join(' \u00b7 ');
 }
 
@@ -190,11 +105,13 @@ function renderSummary() {
     c.appendChild(n);
     box.appendChild(c);
   }
-  card('keywords', 'Keywords', fmt(s.keywords), fmt(s.expanded) + ' expanded (' + percent(s.expanded, s.keywords) + ')');
-  card('with-volume', 'With volume figures', fmt(s.withVolume), percent(s.withVolume, s.keywords) + ' of the keywords');
-  card('days', 'Days covered', fmt(s.dayCount),
-       !s.firstDay ? 'no volume figures yet' : s.firstDay === s.lastDay ? s.firstDay : s.firstDay + ' \u2013 ' + s.lastDay);
-  card('volume', 'Total volume', fmt(s.volume), 'the latest total of every keyword, summed');
+  card('keywords', t('cardKeywords'), fmt(s.keywords),
+       t('cardKeywordsNote', { expanded: fmt(s.expanded), share: percent(s.expanded, s.keywords) }));
+  card('with-volume', t('cardWithVolume'), fmt(s.withVolume),
+       t('cardWithVolumeNote', { share: percent(s.withVolume, s.keywords) }));
+  card('days', t('cardDays'), fmt(s.dayCount),
+       !s.firstDay ? t('cardDaysNone') : s.firstDay === s.lastDay ? s.firstDay : t('dayRange', { first: s.firstDay, last: s.lastDay }));
+  card('volume', t('cardVolume'), fmt(s.volume), t('cardVolumeNote'));
 }
 
 function renderRoots() {
@@ -202,14 +119,13 @@ function renderRoots() {
   var roots = data.roots.slice(0, ROOTS_SHOWN);
   var hint = document.getElementById('roots-hint');
   if (!roots.length) {
-    hint.textContent = 'The roots that recur across the keywords.';
-    box.appendChild(el('p', 'empty', 'No roots to show.'));
+    hint.textContent = t('rootsHintEmpty');
+    box.appendChild(el('p', 'empty', t('rootsNone')));
     return;
   }
-  hint.textContent = (data.roots.length > roots.length ? 'The ' + roots.length + ' roots in the most keywords' : 'The roots in the most keywords') +
-    ': how many keywords contain each, and their volume (latest totals, summed).';
+  hint.textContent = data.roots.length > roots.length ? t('rootsHintSome', { count: fmt(roots.length) }) : t('rootsHintAll');
   var legend = el('div', 'legend');
-  [['bar-kw', 'keywords', 'var(--kw)'], ['bar-vol', 'volume', 'var(--vol)']].forEach(function (item) {
+  [['bar-kw', t('legendKeywords'), 'var(--kw)'], ['bar-vol', t('legendVolume'), 'var(--vol)']].forEach(function (item) {
     var span = el('span');
     var swatch = el('i');
     swatch.style.background = item[2];
@@ -224,11 +140,11 @@ function renderRoots() {
   var rowHeight = 28;
   var height = roots.length * rowHeight;
   var svg = svgEl('svg', { id: 'roots-chart', viewBox: '0 0 ' + width + ' ' + height, width: '100%', role: 'img',
-                           'aria-label': 'Top roots: keywords and volume' });
+                           'aria-label': t('rootsChart') });
   roots.forEach(function (r, i) {
     var y = i * rowHeight + 3;
     var g = svgEl('g', { 'class': 'root-row', 'data-index': i });
-    g.appendChild(svgEl('title', {}, r[0] + ': ' + fmt(r[1]) + ' keywords, volume ' + fmt(r[2])));
+    g.appendChild(svgEl('title', {}, t('rootTip', { root: r[0], keywords: fmt(r[1]), volume: fmt(r[2]) })));
     g.appendChild(svgEl('text', { x: labelWidth, y: y + 14, 'text-anchor': 'end', 'class': 'chart-label root-name' }, clip(r[0], 8)));
     var wk = r[1] > 0 ? Math.max(2, barMax * r[1] / maxKeywords) : 0;
     var wv = r[2] > 0 ? Math.max(2, barMax * r[2] / maxVolume) : 0;
@@ -316,12 +232,12 @@ function makeGrid(o) {
     pager.appendChild(b);
     return b;
   }
-  var firstButton = pagerButton('first', '\u00ab', 'First page');
-  var prevButton = pagerButton('prev', '\u2039 Previous', 'Previous page');
+  var firstButton = pagerButton('first', '\u00ab', t('firstPage'));
+  var prevButton = pagerButton('prev', t('previous'), t('previousPage'));
   var pageLabel = el('span', 'page');
   pager.appendChild(pageLabel);
-  var nextButton = pagerButton('next', 'Next \u203a', 'Next page');
-  var lastButton = pagerButton('last', '\u00bb', 'Last page');
+  var nextButton = pagerButton('next', t('next'), t('nextPage'));
+  var lastButton = pagerButton('last', '\u00bb', t('lastPage'));
 
   o.box.appendChild(controls);
   o.box.appendChild(table);
@@ -402,17 +318,18 @@ function makeGrid(o) {
     }
     if (n === 0) {
       var emptyRow = el('tr');
-      var emptyCell = el('td', 'empty', o.count ? 'Nothing matches the filter.' : 'Nothing to show.');
+      var emptyCell = el('td', 'empty', o.count ? t('nothingMatches') : t('nothingToShow'));
       emptyCell.colSpan = o.columns.length;
       emptyRow.appendChild(emptyCell);
       rows.appendChild(emptyRow);
     }
     tbody.textContent = '';
     tbody.appendChild(rows);
-    var text = n === 0 ? 'No ' + o.noun : 'Showing ' + fmt(start + 1) + '\u2013' + fmt(end) + ' of ' + fmt(n) + ' ' + o.noun;
-    if (n < o.count) text += ' (filtered from ' + fmt(o.count) + ')';
+    var text = n === 0 ? t('statusNone', { noun: o.noun })
+                       : t('statusSome', { from: fmt(start + 1), to: fmt(end), count: fmt(n), noun: o.noun });
+    if (n < o.count) text += t('statusFiltered', { count: fmt(o.count) });
     status.textContent = text;
-    pageLabel.textContent = 'Page ' + fmt(state.page + 1) + ' of ' + fmt(pageCount());
+    pageLabel.textContent = t('page', { page: fmt(state.page + 1), pages: fmt(pageCount()) });
     firstButton.disabled = prevButton.disabled = state.page === 0;
     nextButton.disabled = lastButton.disabled = state.page >= pageCount() - 1;
     pager.hidden = n <= o.pageSize;
@@ -462,8 +379,8 @@ function renderGroups() {
   var totalKeywords = 0, totalVolume = 0, largest = 1;
   groups.forEach(function (g) { totalKeywords += g[1]; totalVolume += g[2]; largest = Math.max(largest, g[1]); });
   makeGrid({
-    id: 'groups', box: document.getElementById('groups'), count: groups.length, pageSize: GROUPS_PER_PAGE, noun: 'groups',
-    placeholder: 'Filter groups\u2026',
+    id: 'groups', box: document.getElementById('groups'), count: groups.length, pageSize: GROUPS_PER_PAGE, noun: t('groupsNoun'),
+    placeholder: t('groupsFilter'),
     filterText: (function () {
       var keys = null;
       return function (i) {
@@ -472,11 +389,11 @@ function renderGroups() {
       };
     })(),
     columns: [
-      { name: 'group', label: 'Group', width: '27%', type: 'text', key: function (i) { return groups[i][0]; },
+      { name: 'group', label: t('columnGroup'), width: '27%', type: 'text', key: function (i) { return groups[i][0]; },
         cell: function (i, td) { td.textContent = groups[i][0]; td.title = groups[i][0]; } },
-      { name: 'size', label: 'Keywords', width: '20%', align: 'right', type: 'num', key: function (i) { return groups[i][1]; },
+      { name: 'size', label: t('columnSize'), width: '20%', align: 'right', type: 'num', key: function (i) { return groups[i][1]; },
         cell: function (i, td) { td.textContent = fmt(groups[i][1]); } },
-      { name: 'share', label: 'Share', title: 'Share of the keywords', width: '21%', align: 'right', type: 'num', key: function (i) { return groups[i][1]; },
+      { name: 'share', label: t('columnShare'), title: t('columnShareOfKeywords'), width: '21%', align: 'right', type: 'num', key: function (i) { return groups[i][1]; },
         cell: function (i, td) {
           var wrap = el('div', 'share');
           var bar = el('span', 'bar');
@@ -485,9 +402,9 @@ function renderGroups() {
           wrap.appendChild(el('span', '', percent(groups[i][1], totalKeywords)));
           td.appendChild(wrap);
         } },
-      { name: 'volume', label: 'Volume', width: '18%', align: 'right', type: 'num', key: function (i) { return groups[i][2]; },
+      { name: 'volume', label: t('columnVolume'), width: '18%', align: 'right', type: 'num', key: function (i) { return groups[i][2]; },
         cell: function (i, td) { td.textContent = fmt(groups[i][2]); } },
-      { name: 'volume-share', label: 'Share', title: 'Share of the volume', width: '14%', align: 'right', type: 'num', key: function (i) { return groups[i][2]; },
+      { name: 'volume-share', label: t('columnShare'), title: t('columnShareOfVolume'), width: '14%', align: 'right', type: 'num', key: function (i) { return groups[i][2]; },
         cell: function (i, td) { td.textContent = percent(groups[i][2], totalVolume); } }
     ]
   });
@@ -503,7 +420,8 @@ function sparkline(points) {
     return xs[k].toFixed(1) + ',' + y.toFixed(1);
   });
   var svg = svgEl('svg', { width: w, height: h, viewBox: '0 0 ' + w + ' ' + h, 'class': 'sparkline' });
-  svg.appendChild(svgEl('title', {}, points.length + ' days: ' + fmt(points[0].total) + ' \u2192 ' + fmt(points[points.length - 1].total)));
+  svg.appendChild(svgEl('title', {}, t('sparkline', { days: fmt(points.length), first: fmt(points[0].total),
+                                                      last: fmt(points[points.length - 1].total) })));
   svg.appendChild(svgEl('polyline', { points: coords.join(' '), 'class': 'spark' }));
   var last = coords[coords.length - 1].split(',');
   svg.appendChild(svgEl('circle', { cx: last[0], cy: last[1], r: 2.2, 'class': 'dot-total' }));
@@ -569,26 +487,26 @@ function showDetail(i) {
   panel.textContent = '';
   var close = el('button', 'close', '\u00d7');
   close.type = 'button';
-  close.title = 'Close';
-  close.setAttribute('aria-label', 'Close');
+  close.title = t('close');
+  close.setAttribute('aria-label', t('close'));
   close.addEventListener('click', function () { panel.hidden = true; });
   panel.appendChild(close);
   panel.appendChild(el('h3', 'detail-keyword', r[0]));
   var points = historyOf(i);
   var dl = el('dl');
   function item(term, value) { dl.appendChild(el('dt', '', term)); dl.appendChild(el('dd', '', value)); }
-  item('Parent', parentText(i) || DASH);
-  item('First seen', dayText(r[4]) || DASH);
-  item('Today (latest)', fmt(r[2]));
-  item('Total (latest)', fmt(r[3]));
-  item('Days with figures', points.length ? String(points.length) : (r[3] === null ? '0' : '1'));
+  item(t('detailParent'), parentText(i) || DASH);
+  item(t('detailFirstSeen'), dayText(r[4]) || DASH);
+  item(t('detailToday'), fmt(r[2]));
+  item(t('detailTotal'), fmt(r[3]));
+  item(t('detailDays'), fmt(points.length ? points.length : (r[3] === null ? 0 : 1)));
   panel.appendChild(dl);
   if (points.length >= 2) {
-    panel.appendChild(historyChart(points, 'total', 'TOTAL', 'line-total', 'dot-total'));
-    panel.appendChild(historyChart(points, 'today', 'TODAY', 'line-today', 'dot-today'));
+    panel.appendChild(historyChart(points, 'total', t('chartTotal'), 'line-total', 'dot-total'));
+    panel.appendChild(historyChart(points, 'today', t('chartToday'), 'line-today', 'dot-today'));
     var table = el('table', 'history-table');
     var head = el('tr');
-    ['Day', 'Today', 'Total'].forEach(function (t) { head.appendChild(el('th', '', t)); });
+    [t('historyDay'), t('historyToday'), t('historyTotal')].forEach(function (t) { head.appendChild(el('th', '', t)); });
     table.appendChild(head);
     points.slice().reverse().forEach(function (p) {
       var tr = el('tr');
@@ -599,7 +517,7 @@ function showDetail(i) {
     });
     panel.appendChild(table);
   } else {
-    panel.appendChild(el('p', 'hint', 'Volume figures on fewer than two days: no history to draw yet.'));
+    panel.appendChild(el('p', 'hint', t('noHistory')));
   }
   panel.hidden = false;
 }
@@ -611,28 +529,28 @@ function renderKeywords() {
     return keys[i];
   }
   makeGrid({
-    id: 'keywords', box: document.getElementById('keywords'), count: kw.length, pageSize: KEYWORDS_PER_PAGE, noun: 'keywords',
-    placeholder: 'Filter keywords\u2026', filterText: filterText,
-    extraFilter: { label: 'with a volume history only', test: function (i) { return !!kw[i][5]; } },
+    id: 'keywords', box: document.getElementById('keywords'), count: kw.length, pageSize: KEYWORDS_PER_PAGE, noun: t('keywordsNoun'),
+    placeholder: t('keywordsFilter'), filterText: filterText,
+    extraFilter: { label: t('withHistoryOnly'), test: function (i) { return !!kw[i][5]; } },
     sort: ['total', -1],
     onRow: showDetail,
     columns: [
-      { name: 'keyword', label: 'Keyword', width: '31%', type: 'text', key: function (i) { return kw[i][0]; },
+      { name: 'keyword', label: t('columnKeyword'), width: '31%', type: 'text', key: function (i) { return kw[i][0]; },
         cell: function (i, td) { td.textContent = kw[i][0]; td.title = kw[i][0]; } },
-      { name: 'parent', label: 'Parent', width: '22%', type: 'text', key: parentText,
+      { name: 'parent', label: t('columnParent'), width: '22%', type: 'text', key: parentText,
         cell: function (i, td) {
           var p = parentText(i);
           td.textContent = p || DASH;
           if (p) td.title = p; else td.className = 'none';
         } },
-      { name: 'today', label: 'Today', width: '10%', align: 'right', type: 'num', key: function (i) { return kw[i][2]; },
+      { name: 'today', label: t('columnToday'), width: '10%', align: 'right', type: 'num', key: function (i) { return kw[i][2]; },
         cell: function (i, td) { td.textContent = fmt(kw[i][2]); if (kw[i][2] === null) td.classList.add('none'); } },
-      { name: 'total', label: 'Total', width: '12%', align: 'right', type: 'num', key: function (i) { return kw[i][3]; },
+      { name: 'total', label: t('columnTotal'), width: '12%', align: 'right', type: 'num', key: function (i) { return kw[i][3]; },
         cell: function (i, td) { td.textContent = fmt(kw[i][3]); if (kw[i][3] === null) td.classList.add('none'); } },
-      { name: 'first-seen', label: 'First seen', width: '12%', align: 'right', type: 'num',
+      { name: 'first-seen', label: t('columnFirstSeen'), width: '12%', align: 'right', type: 'num',
         key: function (i) { return kw[i][4] >= 0 ? kw[i][4] : null; },
         cell: function (i, td) { td.textContent = dayText(kw[i][4]) || DASH; } },
-      { name: 'history', label: 'History', width: '13%', align: 'right', type: 'num',
+      { name: 'history', label: t('columnHistory'), width: '13%', align: 'right', type: 'num',
         key: function (i) { return kw[i][5] ? kw[i][5].length / 3 : null; },
         cell: function (i, td) { var p = historyOf(i); if (p.length >= 2) td.appendChild(sparkline(p)); } }
     ]
@@ -640,13 +558,14 @@ function renderKeywords() {
 }
 
 function fail(error) {
-  var box = el('p', 'error', 'This report could not be drawn: ' + (error && error.message ? error.message : String(error)));
+  var box = el('p', 'error', t('failed', { reason: error && error.message ? error.message : String(error) }));
   var app = document.getElementById('app');
   app.insertBefore(box, app.firstChild);
   document.documentElement.setAttribute('data-report-error', String(error && error.message ? error.message : error));
 }
 
 try {
+  renderTexts();
   data = JSON.parse(document.getElementById('report-data').textContent);
   days = data.days;
   kw = data.kw;
@@ -665,9 +584,3 @@ document.addEventListener('keydown', function (e) {
 // benchmark read it.
 document.documentElement.setAttribute('data-rendered-ms', String(Math.round(performance.now())));
 })();
-</script>
-</body>
-</html>
-)page";
-
-}  // namespace quorvane::library
