@@ -226,15 +226,27 @@ TEST_F(MinedLibrary, ReportShowsTheLibraryWithItsRootsAndGroups) {
   expected += "]}";
   writeFile(folder / "expected.json", expected);
 
+  // Chinese unless asked otherwise; --lang en gives the same page in English.
+  const fs::path english = folder / "report-en.html";
+  ASSERT_EQ(runLibrary({"report", library.string(), "--lang", "en", "-o", english.string()}, folder).exitCode, 0);
+  EXPECT_NE(first.find("<html lang=\"zh-CN\">"), std::string::npos);
+  EXPECT_NE(readFile(english).find("<html lang=\"en\">"), std::string::npos);
+  const Finished badLanguage = runLibrary({"report", library.string(), "--lang", "fr", "-o", english.string()}, folder);
+  EXPECT_EQ(badLanguage.exitCode, 1);
+  EXPECT_NE(badLanguage.err.find("--lang"), std::string::npos) << badLanguage.err;
+
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 drives the browser";
-  const Finished browser =
-      Child("/usr/bin/env",
-            {"python3", QUORVANE_BROWSER_TEST, "--program-report", page.string(), library.string(),
-             (folder / "expected.json").string()},
-            folder, {{"http_proxy=", "https_proxy=", "all_proxy=", "no_proxy=*"}})
-          .wait(std::chrono::seconds{120});
-  if (browser.exitCode == 77) GTEST_SKIP() << browser.out;
-  EXPECT_EQ(browser.exitCode, 0) << browser.out << browser.err;
+  for (const auto& [language, shown] : {std::pair{"zh", page}, std::pair{"en", english}}) {
+    SCOPED_TRACE(language);
+    const Finished browser =
+        Child("/usr/bin/env",
+              {"python3", QUORVANE_BROWSER_TEST, "--program-report", shown.string(), library.string(),
+               (folder / "expected.json").string(), language},
+              folder, {{"http_proxy=", "https_proxy=", "all_proxy=", "no_proxy=*"}})
+            .wait(std::chrono::seconds{120});
+    if (browser.exitCode == 77) GTEST_SKIP() << browser.out;
+    EXPECT_EQ(browser.exitCode, 0) << browser.out << browser.err;
+  }
 }
 
 TEST(RootsProgram, FilesThatAreNoLibraryAreRefusedAndStayByteForByte) {

@@ -4,15 +4,16 @@ protocol. Writes a fixture through the real page writer (report_from_fixture),
 opens the page from its file and checks what a user sees: the figures, the
 charts' numbers, a keyword holding markup shown as text, sorting, filtering,
 paging that keeps the DOM small, the history panel, and that the page asks
-the network for nothing.
+the network for nothing. It does so in each language the page speaks, with
+that language's headings, labels, buttons and number formats.
 
     browser_test.py REPORT_FROM_FIXTURE WORKDIR
-    browser_test.py --program-report PAGE LIBRARY EXPECTED.json
+    browser_test.py --program-report PAGE LIBRARY EXPECTED.json zh|en
 
 The second form checks a page that `quorvane-library report` wrote from
 LIBRARY against the library's own figures (worked out here with SQL) and the
 roots and groups in EXPECTED.json (what `quorvane-library roots` and `groups`
-gave for the same library).
+gave for the same library), in the language it was asked for.
 
 Exit code 0: passed; 1: failed; 77: no browser where none can be expected.
 """
@@ -20,6 +21,7 @@ Exit code 0: passed; 1: failed; 77: no browser where none can be expected.
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import time
@@ -30,6 +32,48 @@ import cdp  # noqa: E402
 SKIP = 77
 PAGE_SIZE = 100
 DASH = "\u2014"
+
+# What each language's page says, written out here rather than read from the
+# page's texts.js, so that a wrong or missing text there is caught.
+LANGUAGES = {
+    "zh": {
+        "tag": "zh-CN", "title": "关键词库报告", "made": "生成于 {}",
+        "headings": ["热门词根", "分组", "关键词"],
+        "cards": ["关键词", "有搜索量的关键词", "搜索量覆盖天数", "总搜索量"],
+        "keywords-note": "已拓展 {} 个（{}）", "with-volume-note": "占全部关键词的 {}", "range": "{} 至 {}",
+        "volume-note": "每个关键词最新的总搜索量之和",
+        "root-tip": "{}：{} 个关键词，搜索量 {}",
+        "keyword-columns": ["关键词", "来源词", "今日搜索量", "总搜索量", "首次发现", "历史"],
+        "group-columns": ["分组", "关键词数", "占比", "搜索量", "占比"],
+        "filter": "筛选关键词\u2026", "extra": " 只看有搜索量历史的",
+        "pager": ["\u00ab", "\u2039 上一页", "下一页 \u203a", "\u00bb"], "page": "第 {} / {} 页",
+        "status": "第 {}\u2013{} 个，共 {} 个关键词", "filtered": "（筛选自 {} 个）",
+        "nothing-matches": "没有符合筛选条件的结果。", "nothing": "没有可显示的内容。",
+        "facts": ["来源词", "首次发现", "今日搜索量（最新）", "总搜索量（最新）", "有搜索量的天数"],
+        "history": ["日期", "今日", "总"],
+        # Short forms on the chart axes: 万 where English says K.
+        "axis-small": ["4500", "5000", "5500"], "axis-large": ["8万", "9万", "10万"],
+        "footer": "由 Quorvane 生成 \u00b7 独立的文件，不从网络加载任何内容",
+    },
+    "en": {
+        "tag": "en", "title": "Keyword library report", "made": "made {}",
+        "headings": ["Top roots", "Groups", "Keywords"],
+        "cards": ["Keywords", "With volume figures", "Days covered", "Total volume"],
+        "keywords-note": "{} expanded ({})", "with-volume-note": "{} of the keywords", "range": "{} \u2013 {}",
+        "volume-note": "the latest total of every keyword, summed",
+        "root-tip": "{}: {} keywords, volume {}",
+        "keyword-columns": ["Keyword", "Parent", "Today", "Total", "First seen", "History"],
+        "group-columns": ["Group", "Keywords", "Share", "Volume", "Share"],
+        "filter": "Filter keywords\u2026", "extra": " with a volume history only",
+        "pager": ["\u00ab", "\u2039 Previous", "Next \u203a", "\u00bb"], "page": "Page {} of {}",
+        "status": "Showing {}\u2013{} of {} keywords", "filtered": " (filtered from {})",
+        "nothing-matches": "Nothing matches the filter.", "nothing": "Nothing to show.",
+        "facts": ["Parent", "First seen", "Today (latest)", "Total (latest)", "Days with figures"],
+        "history": ["Day", "Today", "Total"],
+        "axis-small": ["4.5K", "5K", "5.5K"], "axis-large": ["80K", "90K", "100K"],
+        "footer": "Made by Quorvane \u00b7 a self-contained file: it loads nothing from the network",
+    },
+}
 
 
 # -- the fixture ------------------------------------------------------------
@@ -159,7 +203,49 @@ def order_by_total(keywords, descending):
     return with_total + without
 
 
-def check_page(browser, url, keywords, roots, groups, summary, fail):
+def first_number(text):
+    found = re.search(r"[0-9][0-9,]*", text)
+    return found.group() if found else text
+
+
+def check_texts(browser, lang, fail):
+    """The page's own texts in its language: headings, labels, buttons, and
+    nothing of another language left among them."""
+    t = LANGUAGES[lang]
+    shown = browser.evaluate(
+        "(function () { function texts(s) { return Array.from(document.querySelectorAll(s))"
+        "   .map(function (e) { return e.textContent.replace(/[\\u25b2\\u25bc]/g, ''); }); }"
+        " return { lang: document.documentElement.lang, heading: document.getElementById('title').textContent,"
+        " headings: texts('main h2'), cards: texts('#summary .label'),"
+        " keywordColumns: texts('#keywords-table th'), groupColumns: texts('#groups-table th'),"
+        " filter: document.getElementById('keywords-filter').placeholder,"
+        " extra: document.querySelector('#keywords .controls label').textContent,"
+        " pager: texts('#keywords-pager button'), footer: document.querySelector('footer').textContent,"
+        " missing: document.documentElement.getAttribute('data-missing-text') }; })()")
+    fail.equal(lang + ": page's own texts", shown, {
+        "lang": t["tag"], "heading": t["title"], "headings": t["headings"], "cards": t["cards"],
+        "keywordColumns": t["keyword-columns"], "groupColumns": t["group-columns"], "filter": t["filter"],
+        "extra": t["extra"], "pager": t["pager"], "footer": t["footer"], "missing": None})
+    if lang != "en":
+        # Every text the page itself puts up (not the data's), with no Latin
+        # word in it but the program's name.
+        chrome = browser.evaluate(
+            "Array.from(document.querySelectorAll('h1, h2, .hint, .card .label, .card .note, th, .legend,"
+            " .pager, .controls label, .status, footer')).map(function (e) { return e.textContent; })"
+            ".concat(Array.from(document.querySelectorAll('[placeholder], [title], [aria-label]'))"
+            ".filter(function (e) { return !e.closest('tbody'); })"
+            ".map(function (e) { return [e.placeholder, e.title, e.getAttribute('aria-label')].join(' '); }))")
+        leftovers = sorted({w for text in chrome for w in re.findall(r"[A-Za-z]{2,}", text)} - {"Quorvane"})
+        fail.equal(lang + ": Latin words among the page's own texts", leftovers, [])
+    # Both tables hold the same texts, so adding one means filling in a table.
+    keys = browser.evaluate("Object.keys(REPORT_TEXTS).map(function (tag) {"
+                            " return [tag, Object.keys(REPORT_TEXTS[tag]).sort()]; })")
+    fail.true(lang + ": every language has every text", all(k == keys[0][1] for _, k in keys),
+              str([(tag, len(k)) for tag, k in keys]))
+
+
+def check_page(browser, url, lang, keywords, roots, groups, summary, fail):
+    t = LANGUAGES[lang]
     browser.navigate(url)
     deadline = time.monotonic() + 30
     while browser.evaluate("document.documentElement.getAttribute('data-rendered-ms')") is None:
@@ -169,6 +255,7 @@ def check_page(browser, url, keywords, roots, groups, summary, fail):
     browser.drain(0.3)
     fail.equal("error shown by the page", browser.evaluate(
         "document.documentElement.getAttribute('data-report-error')"), None)
+    check_texts(browser, lang, fail)
 
     # Nothing left the page: no request but the page's own file, no resource
     # entries, no script error, no console error (a blocked load logs one).
@@ -185,17 +272,19 @@ def check_page(browser, url, keywords, roots, groups, summary, fail):
     fail.equal("scripts that ran from the data", browser.evaluate("window.__pwned === undefined"), True)
     fail.equal("script elements", browser.evaluate("document.scripts.length"), 2)
     fail.equal("img elements", browser.evaluate("document.images.length"), 0)
-    fail.equal("title", browser.evaluate("document.title"), "kw <test>.db \u2014 Keyword library report")
+    fail.equal("title", browser.evaluate("document.title"), "kw <test>.db \u2014 " + t["title"])
+    fail.equal("subtitle", browser.evaluate("document.getElementById('subtitle').textContent"),
+               "kw <test>.db \u00b7 " + t["made"].format("2026-11-10 09:30"))
 
     # The summary cards against the data.
     cards = browser.evaluate("Object.fromEntries(Array.from(document.querySelectorAll('#summary [data-field]'))"
                              ".map(function (e) { return [e.getAttribute('data-field'), e.textContent]; }))")
     s = summary
     fail.equal("summary", cards, {
-        "keywords": fmt(s["keywords"]), "keywords-note": "17 expanded (6.8%)",
-        "with-volume": fmt(s["withVolume"]), "with-volume-note": "99.6% of the keywords",
-        "days": fmt(s["dayCount"]), "days-note": s["firstDay"] + " \u2013 " + s["lastDay"],
-        "volume": fmt(s["volume"]), "volume-note": "the latest total of every keyword, summed"})
+        "keywords": fmt(s["keywords"]), "keywords-note": t["keywords-note"].format(17, "6.8%"),
+        "with-volume": fmt(s["withVolume"]), "with-volume-note": t["with-volume-note"].format("99.6%"),
+        "days": fmt(s["dayCount"]), "days-note": t["range"].format(s["firstDay"], s["lastDay"]),
+        "volume": fmt(s["volume"]), "volume-note": t["volume-note"]})
 
     # The roots chart: a label, the keyword count and the volume per root,
     # with bars in proportion.
@@ -206,7 +295,7 @@ def check_page(browser, url, keywords, roots, groups, summary, fail):
         " g.querySelector('title').textContent]; })")
     fail.equal("roots chart", [r[:3] for r in shown_roots],
                [[clip(r[0], 8), fmt(r[1]), fmt(r[2])] for r in roots])
-    fail.equal("root tooltip", shown_roots[3][4], "<b>root</b>: 1 keywords, volume 5")
+    fail.equal("root tooltip", shown_roots[3][4], t["root-tip"].format("<b>root</b>", 1, 5))
     widest = max(r[3] for r in shown_roots)
     fail.true("bar of the largest root", shown_roots[1][3] == widest, str(shown_roots))
     fail.true("bars in proportion", abs(shown_roots[0][3] / widest - max(2 / widest, 3 / 241)) < 0.01, str(shown_roots))
@@ -230,7 +319,9 @@ def check_page(browser, url, keywords, roots, groups, summary, fail):
     fail.equal("first row", rows[0][:5], [text_of(top), DASH, fmt(top["today"]), fmt(top["total"]), top["first"]])
     fail.equal("sparkline of a row with history", browser.evaluate(
         "document.querySelectorAll('#keywords-table tbody tr')[0].querySelectorAll('svg polyline').length"), 1)
-    fail.equal("status", status(browser), "Showing 1\u2013100 of %d keywords" % len(keywords))
+    fail.equal("status", status(browser), t["status"].format(1, 100, len(keywords)))
+    fail.equal("page", browser.evaluate("document.querySelector('#keywords-pager .page').textContent"),
+               t["page"].format(1, 3))
     fail.true("elements in the document", browser.evaluate("document.getElementsByTagName('*').length") < 3000)
 
     click(browser, "#keywords-pager [data-page=next]")
@@ -255,7 +346,8 @@ def check_page(browser, url, keywords, roots, groups, summary, fail):
     # and sorting works on what the filter keeps.
     set_filter(browser, "keywords", "  SHOE 01")
     fail.equal("filtered", sorted(r[0] for r in browser.evaluate(ROWS)), ["shoe %03d" % n for n in range(10, 20)])
-    fail.equal("filtered status", status(browser), "Showing 1\u201310 of 10 keywords (filtered from %d)" % len(keywords))
+    fail.equal("filtered status", status(browser),
+               t["status"].format(1, 10, 10) + t["filtered"].format(len(keywords)))
     set_filter(browser, "keywords", "shoe")
     click(browser, "#keywords-table th[data-col=keyword] button")
     fail.equal("by keyword", [r[0] for r in browser.evaluate(ROWS)], ["shoe %03d" % n for n in range(100)])
@@ -264,7 +356,7 @@ def check_page(browser, url, keywords, roots, groups, summary, fail):
     set_filter(browser, "keywords", "iphone15")
     fail.equal("full-width letters", [r[0] for r in browser.evaluate(ROWS)], ["ｉＰｈｏｎｅ１５ 手机壳"])
     set_filter(browser, "keywords", "no such keyword")
-    fail.equal("nothing matches", browser.evaluate(ROWS), [["Nothing matches the filter."]])
+    fail.equal("nothing matches", browser.evaluate(ROWS), [[t["nothing-matches"]]])
 
     # Markup, invalid UTF-8 and line separators shown as the characters they are.
     set_filter(browser, "keywords", "<")
@@ -287,7 +379,7 @@ def check_page(browser, url, keywords, roots, groups, summary, fail):
     click(browser, "#keywords-extra")
     with_history = sum(1 for k in keywords if len(k["history"]) >= 2)
     fail.equal("with history only", status(browser),
-               "Showing 1\u2013%d of %d keywords (filtered from %d)" % (with_history, with_history, len(keywords)))
+               t["status"].format(1, with_history, with_history) + t["filtered"].format(len(keywords)))
     set_filter(browser, "keywords", "华为手机壳")
     fail.equal("Chinese filter with history", sorted(r[0] for r in browser.evaluate(ROWS)), ["华为手机壳", "华为手机壳价格"])
     browser.evaluate("Array.from(document.querySelectorAll('#keywords-table tbody tr'))"
@@ -295,16 +387,24 @@ def check_page(browser, url, keywords, roots, groups, summary, fail):
     panel = browser.evaluate(
         "(function () { var p = document.getElementById('detail'); return { hidden: p.hidden,"
         " title: p.querySelector('h3').textContent,"
+        " terms: Array.from(p.querySelectorAll('dt')).map(function (d) { return d.textContent; }),"
         " facts: Array.from(p.querySelectorAll('dd')).map(function (d) { return d.textContent; }),"
+        " axis: Array.from(p.querySelectorAll('svg.history-chart[data-series=total] text.axis'))"
+        "   .slice(0, 3).map(function (a) { return a.textContent; }),"
         " charts: Array.from(p.querySelectorAll('svg.history-chart')).map(function (s) {"
         "   return [s.getAttribute('data-series'), s.querySelectorAll('circle').length]; }),"
         " table: Array.from(p.querySelectorAll('table tr')).map(function (tr) {"
         "   return Array.from(tr.cells).map(function (c) { return c.textContent; }); }) }; })()")
     fail.equal("history panel", panel, {
-        "hidden": False, "title": "华为手机壳价格",
-        "facts": ["华为手机壳", "2026-11-03", "7", "5,400", "2"],
+        "hidden": False, "title": "华为手机壳价格", "terms": t["facts"],
+        "facts": ["华为手机壳", "2026-11-03", "7", "5,400", "2"], "axis": t["axis-small"],
         "charts": [["total", 2], ["today", 2]],
-        "table": [["Day", "Today", "Total"], ["2026-11-10", "7", "5,400"], ["2026-11-03", "3", "5,000"]]})
+        "table": [t["history"], ["2026-11-10", "7", "5,400"], ["2026-11-03", "3", "5,000"]]})
+    browser.evaluate("Array.from(document.querySelectorAll('#keywords-table tbody tr'))"
+                     ".find(function (tr) { return tr.cells[0].textContent === '华为手机壳'; }).click()")
+    fail.equal("chart axis of larger figures", browser.evaluate(
+        "Array.from(document.querySelectorAll('#detail svg.history-chart[data-series=total] text.axis'))"
+        ".slice(0, 3).map(function (a) { return a.textContent; })"), t["axis-large"])
     browser.evaluate("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))")
     fail.equal("Esc closes the panel", browser.evaluate("document.getElementById('detail').hidden"), True)
 
@@ -318,6 +418,7 @@ def check_page(browser, url, keywords, roots, groups, summary, fail):
 
 
 def check_empty_library(browser, tool, workdir, fail):
+    """Written without --lang: Chinese."""
     path = workdir / "empty.txt"
     write_fixture(path, [], [], [], {"keywords": 0, "expanded": 0, "withVolume": 0, "firstDay": "",
                                      "lastDay": "", "dayCount": 0, "volume": 0})
@@ -330,7 +431,8 @@ def check_empty_library(browser, tool, workdir, fail):
     fail.equal("empty library: cards", browser.evaluate(
         "Array.from(document.querySelectorAll('#summary .value')).map(function (e) { return e.textContent; })"),
         ["0", "0", "0", "0"])
-    fail.equal("empty library: table", browser.evaluate(ROWS), [["Nothing to show."]])
+    fail.equal("empty library: table", browser.evaluate(ROWS), [[LANGUAGES["zh"]["nothing"]]])
+    fail.equal("empty library: language", browser.evaluate("document.documentElement.lang"), "zh-CN")
 
 
 # The library's file format, as the library writes it.
@@ -390,10 +492,10 @@ def check_library(browser, tool, workdir, fail):
     fail.equal("library: error", browser.evaluate("document.documentElement.getAttribute('data-report-error')"), None)
     cards = browser.evaluate("Object.fromEntries(Array.from(document.querySelectorAll('#summary [data-field]'))"
                              ".map(function (e) { return [e.getAttribute('data-field'), e.textContent]; }))")
-    fail.equal("library: cards", [cards["keywords"], cards["keywords-note"].split(" ")[0], cards["with-volume"],
+    fail.equal("library: cards", [cards["keywords"], first_number(cards["keywords-note"]), cards["with-volume"],
                                   cards["days"], cards["days-note"], cards["volume"]],
                [fmt(keywords), fmt(expanded), fmt(with_volume), fmt(day_count),
-                first_day + " \u2013 " + last_day, fmt(volume)])
+                LANGUAGES["zh"]["range"].format(first_day, last_day), fmt(volume)])
     click(browser, "#keywords-table th[data-col=first-seen] button")
     click(browser, "#keywords-table th[data-col=first-seen] button")
     shown = [r[:5] for r in browser.evaluate(ROWS)]
@@ -412,8 +514,9 @@ def wait_drawn(browser, url):
     browser.drain(0.3)
 
 
-def check_program_report(browser, page, library, expected, fail):
+def check_program_report(browser, page, library, expected, lang, fail):
     """The page of `quorvane-library report` against its library."""
+    t = LANGUAGES[lang]
     import sqlite3
     url = page.as_uri()
     wait_drawn(browser, url)
@@ -423,7 +526,8 @@ def check_program_report(browser, page, library, expected, fail):
     fail.equal("program: resource entries", browser.evaluate("performance.getEntriesByType('resource').length"), 0)
     fail.equal("program: nothing ran", browser.evaluate("window.__pwned === undefined && document.scripts.length"), 2)
     fail.equal("program: heading", browser.evaluate("document.getElementById('subtitle').textContent"),
-               library.name + " \u00b7 made " + expected["generated"])
+               library.name + " \u00b7 " + t["made"].format(expected["generated"]))
+    check_texts(browser, lang, fail)
 
     db = sqlite3.connect(str(library))
     q = lambda sql: db.execute(sql).fetchone()  # noqa: E731
@@ -435,17 +539,17 @@ def check_program_report(browser, page, library, expected, fail):
     db.close()
     cards = browser.evaluate("Object.fromEntries(Array.from(document.querySelectorAll('#summary [data-field]'))"
                              ".map(function (e) { return [e.getAttribute('data-field'), e.textContent]; }))")
-    fail.equal("program: cards", [cards["keywords"], cards["keywords-note"].split(" ")[0], cards["with-volume"],
+    fail.equal("program: cards", [cards["keywords"], first_number(cards["keywords-note"]), cards["with-volume"],
                                   cards["days"], cards["days-note"], cards["volume"]],
                [fmt(keywords), fmt(expanded), fmt(with_volume), fmt(day_count),
-                first_day if first_day == last_day else first_day + " \u2013 " + last_day, fmt(volume)])
+                first_day if first_day == last_day else t["range"].format(first_day, last_day), fmt(volume)])
 
     shown_roots = browser.evaluate(
         "Array.from(document.querySelectorAll('#roots-chart .root-row')).map(function (g) {"
         " return [g.querySelector('title').textContent, g.querySelector('.root-keywords').textContent,"
         " g.querySelector('.root-volume').textContent]; })")
     fail.equal("program: roots chart", shown_roots,
-               [["%s: %s keywords, volume %s" % (r[0], fmt(r[1]), fmt(r[2])), fmt(r[1]), fmt(r[2])]
+               [[t["root-tip"].format(r[0], fmt(r[1]), fmt(r[2])), fmt(r[1]), fmt(r[2])]
                 for r in expected["roots"][:20]])
     shown_groups = browser.evaluate(
         "Array.from(document.querySelectorAll('#groups-table tbody tr')).map(function (tr) {"
@@ -461,7 +565,7 @@ def check_program_report(browser, page, library, expected, fail):
     fail.true("program: a keyword holding markup", len(markup) > 0)
 
 
-def main_program_report(page, library, expected_file):
+def main_program_report(page, library, expected_file, lang):
     chromium = os.environ.get("QUORVANE_CHROMIUM") or cdp.find_chromium()
     if not chromium:
         print("browser_test: SKIPPED: no chromium on this system")
@@ -471,7 +575,7 @@ def main_program_report(page, library, expected_file):
     fail = Failures()
     with cdp.Browser(chromium) as browser:
         browser.open_page()
-        check_program_report(browser, pathlib.Path(page).resolve(), pathlib.Path(library), expected, fail)
+        check_program_report(browser, pathlib.Path(page).resolve(), pathlib.Path(library), expected, lang, fail)
     for item in fail.items:
         print("FAILED: " + item)
     print("browser_test: %s" % ("failed" if fail.items else "passed"))
@@ -479,7 +583,7 @@ def main_program_report(page, library, expected_file):
 
 
 def main():
-    if len(sys.argv) == 5 and sys.argv[1] == "--program-report":
+    if len(sys.argv) == 6 and sys.argv[1] == "--program-report" and sys.argv[5] in LANGUAGES:
         return main_program_report(*sys.argv[2:])
     if len(sys.argv) != 3:
         print(__doc__)
@@ -498,13 +602,18 @@ def main():
     summary = summary_of(keywords)
     fixture_path = workdir / "fixture.txt"
     write_fixture(fixture_path, keywords, roots, groups, summary)
-    page = workdir / "report.html"
-    subprocess.run([tool, str(fixture_path), str(page)], check=True, timeout=60)
+    pages = {}
+    for lang in LANGUAGES:
+        pages[lang] = workdir / ("report-%s.html" % lang)
+        subprocess.run([tool, "--lang", lang, str(fixture_path), str(pages[lang])], check=True, timeout=60)
 
     fail = Failures()
     with cdp.Browser(chromium) as browser:
         browser.open_page()
-        check_page(browser, page.as_uri(), keywords, roots, groups, summary, fail)
+        for lang, page in pages.items():
+            before = len(fail.items)
+            check_page(browser, page.as_uri(), lang, keywords, roots, groups, summary, fail)
+            fail.items[before:] = ["%s page: %s" % (lang, item) for item in fail.items[before:]]
         check_empty_library(browser, tool, workdir, fail)
         check_library(browser, tool, workdir, fail)
     for item in fail.items:
