@@ -171,7 +171,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   reportCommand->add_option("-o,--output", output, "the HTML file to write")->type_name("REPORT.html")->required();
   std::string language;
   reportCommand->add_option("--lang", language, "the page's language: zh (Chinese, the default) or en (English)")
-      ->type_name("zh|en")
+      ->type_name("LANG")
       ->check(CLI::IsMember({"zh", "en"}));
   addRootOptions(reportCommand);
 

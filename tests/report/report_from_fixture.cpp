@@ -129,8 +129,9 @@ int main(int argc, char** argv) {
     if (fromLibrary) {
       data = gatherFrom(std::string(arguments[1]));
     } else {
-      std::ifstream in(std::string(arguments[0]), std::ios::binary);
-      if (!in) throw std::runtime_error("cannot read " + std::string(arguments[0]));
+      const std::string fixture(arguments[0]);
+      std::ifstream in(fixture, std::ios::binary);
+      if (!in) throw std::runtime_error("cannot read " + fixture);
       data = readFixture(in);
     }
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
