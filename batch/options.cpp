@@ -27,6 +27,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   CLI::App app{"Mines long-tail keywords from the keyword service, breadth first, into a CSV file.",
                kProgram};
   app.get_formatter()->column_width(24);
+  // The program has no "/option" spelling: on Windows, too, a seed, a word
+  // or a file beginning with '/' is that argument as it is.
+  app.allow_windows_style_options(false);
 
   std::string seedsFile;
   std::string output;

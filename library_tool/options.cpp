@@ -44,6 +44,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   LibraryOptions options;
   CLI::App app{"Manages a keyword library that quorvane-batch --library mines into.", kProgram};
   app.get_formatter()->column_width(26);
+  // No "/option" spelling on Windows either: a file or keyword beginning with
+  // '/' is that argument as it is. Set before the subcommands, which take it.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   // An option given twice takes its last value, as in quorvane-batch; the
   // lists (--exclude, --contains, LIST) take every value.

@@ -14,6 +14,24 @@ std::string resumeCommandOf(std::vector<std::string> arguments, Shell shell) {
   return resumeCommand(static_cast<int>(argv.size()), argv.data(), shell);
 }
 
+// On Windows the parser would take these for "/option" spellings.
+TEST(BatchCommandLine, ArgumentsBeginningWithASlashArriveAsTheyAre) {
+  std::vector<std::string> arguments = {"quorvane-batch", "-d",       "0",         "/r/手机",    "--exclude", "/x",
+                                        "--seeds",        "/s.txt",   "--library", "/data/kw.db", "-o",
+                                        "/out.csv",       "--exclude-file", "/neg.txt", "/h", "/?"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  const ParsedCommandLine parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+  ASSERT_TRUE(parsed.options);
+  const BatchOptions& options = *parsed.options;
+  EXPECT_EQ(options.seedArguments, (std::vector<std::string>{"/r/手机", "/h", "/?"}));
+  EXPECT_EQ(options.excludeWords, std::vector<std::string>{"/x"});
+  EXPECT_EQ(options.excludeFiles, std::vector<std::string>{"/neg.txt"});
+  EXPECT_EQ(options.seedsFile, "/s.txt");
+  EXPECT_EQ(options.library, "/data/kw.db");
+  EXPECT_EQ(options.output, "/out.csv");
+}
+
 TEST(ResumeCommand, GivesALineAPosixShellRunsAsTheSameCommandWithResume) {
   struct Row {
     const char* name;

@@ -1,0 +1,40 @@
+#include "library_tool/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvane::library {
+namespace {
+
+// On Windows the parser would take these for "/option" spellings.
+TEST(LibraryCommandLine, ArgumentsBeginningWithASlashArriveAsTheyAre) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string library;
+    std::string keyword;
+    std::vector<std::string> lists;
+  };
+  const Row rows[] = {
+      {"stats of a file", {"stats", "/data/kw.db"}, "/data/kw.db", "", {}},
+      {"history of a keyword", {"history", "kw.db", "/r/手机"}, "kw.db", "/r/手机", {}},
+      {"import of lists", {"import", "/kw.db", "/a.txt", "/b"}, "/kw.db", "", {"/a.txt", "/b"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> arguments = {"quorvane-library"};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    const ParsedCommandLine parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    ASSERT_TRUE(parsed.options);
+    EXPECT_EQ(parsed.options->library, row.library);
+    EXPECT_EQ(parsed.options->keyword, row.keyword);
+    EXPECT_EQ(parsed.options->lists, row.lists);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::library
