@@ -3,8 +3,9 @@
 # about.html and a read-me for Windows (UTF-8 with a byte-order mark, CR LF).
 #
 # The Win32 front end (the executable target quorvane in win32/, quorvane.exe),
-# the batch companion (quorvane-batch) and the keyword library's program
-# (quorvane-library) join the package when their targets exist.
+# the batch companion (quorvane-batch), the keyword library's program
+# (quorvane-library) and its window (quorvane-library-gui) join the package
+# when their targets exist.
 
 set(package_name quorvane-windows-x64)
 set(package_root ${CMAKE_BINARY_DIR}/package)
@@ -56,6 +57,16 @@ if(TARGET quorvane-library)
   file(WRITE ${CMAKE_BINARY_DIR}/stop_roots.txt "${stop_roots}")
   configure_file(${CMAKE_BINARY_DIR}/stop_roots.txt ${stop_roots_copy} COPYONLY)
   list(APPEND package_notices ${stop_roots_copy})
+endif()
+
+set(QUORVANE_LIBRARY_GUI_README "")
+if(TARGET quorvane-library-gui)
+  list(APPEND package_targets quorvane-library-gui)
+  set(QUORVANE_LIBRARY_GUI_README
+      "  quorvane-library-gui.exe     the keyword library in a window: open a library\r\n"
+      "                               (or drop one on it), filter, mine, hide keywords\r\n"
+      "                               with negative words, export and report\r\n")
+  string(JOIN "" QUORVANE_LIBRARY_GUI_README ${QUORVANE_LIBRARY_GUI_README})
 endif()
 
 set(package_readme ${package_root}/README.txt)

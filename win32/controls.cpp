@@ -6,6 +6,26 @@
 
 namespace quorvane {
 
+OwnedFont systemGuiFont(bool bold) {
+  LOGFONTW font{};
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+    font = metrics.lfMessageFont;
+  } else {
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+  }
+  if (bold) font.lfWeight = FW_BOLD;
+  return OwnedFont(CreateFontIndirectW(&font));
+}
+
+int screenDpi() {
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
 std::wstring Control::text() const {
   const int length = GetWindowTextLengthW(m_hwnd);
   if (length <= 0) return {};

@@ -11,7 +11,15 @@
 #include <span>
 #include <string>
 
+#include "win32/handles.h"
+
 namespace quorvane {
+
+// The font the system uses for its own messages: the GUI font of the day,
+// where DEFAULT_GUI_FONT is a bitmap-era relic. `bold` for headings.
+[[nodiscard]] OwnedFont systemGuiFont(bool bold = false);
+// The screen's dots per inch.
+[[nodiscard]] int screenDpi();
 
 // Left, top, width and height in the parent's client pixels.
 struct Place {

@@ -30,30 +30,10 @@ void registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
   RegisterClassExW(&windowClass);
 }
 
-// The font the system uses for its own messages: the GUI font of the day,
-// where DEFAULT_GUI_FONT is a bitmap-era relic.
-OwnedFont systemGuiFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof(metrics);
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
-    return OwnedFont(CreateFontIndirectW(&metrics.lfMessageFont));
-  }
-  LOGFONTW fallback{};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(fallback), &fallback);
-  return OwnedFont(CreateFontIndirectW(&fallback));
-}
-
 OwnedIcon programIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
   return OwnedIcon(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUORVANE), IMAGE_ICON,
                                                  GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric),
                                                  LR_DEFAULTCOLOR)));
-}
-
-int screenDpi() {
-  const HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
 }
 
 }  // namespace

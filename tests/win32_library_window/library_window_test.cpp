@@ -1,0 +1,410 @@
+// The library window on Windows: open a real library, filter, sort, hide a
+// keyword with a negative word and bring it back, mine against a keyword
+// service on 127.0.0.1, export what the table shows; every control named
+// and reached by Tab; a bad file refused with a message, untouched.
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library_window/texts.h"
+#include "tests/library_exchange/library_builder.h"
+#include "tests/support/keyword_server.h"
+#include "tests/support/temp_files.h"
+#include "tests/win32/win32_support.h"
+#include "win32/library_window/library_program.h"
+#include "win32/library_window/library_window.h"
+#include "win32/program.h"
+#include "win32/widget_text.h"
+
+namespace quorvane::testing {
+namespace {
+
+namespace texts = library_window::texts;
+using library::testing::LibraryBuilder;
+
+// The window with its dialogs answered by the test and no browser.
+class TestLibraryWindow : public LibraryWindow {
+ public:
+  explicit TestLibraryWindow(const std::filesystem::path& config) : LibraryWindow(GetModuleHandleW(nullptr), config) {}
+
+  std::optional<std::filesystem::path> askFileToOpen(const std::vector<std::string_view>&) override {
+    return std::exchange(nextFile, std::nullopt);
+  }
+  std::optional<std::filesystem::path> askFileToSave(const std::vector<std::string_view>&,
+                                                     const std::vector<std::wstring_view>&) override {
+    return std::exchange(nextFile, std::nullopt);
+  }
+  void openInBrowser(const std::filesystem::path& file) override { opened.push_back(file); }
+
+  std::optional<std::filesystem::path> nextFile;
+  std::vector<std::filesystem::path> opened;
+};
+
+// Dispatches the window's messages, as its program's loop does, until `done`
+// or the time is up.
+bool pumpUntil(LibraryWindow& window, const std::function<bool()>& done, int milliseconds = 10'000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (window.preTranslate(message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return true;
+}
+
+std::string cell(const LibraryWindow& window, int row, int column) {
+  wchar_t text[512] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = 512;
+  SendMessageW(window.table.hwnd(), LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return wideToUtf8(text);
+}
+
+int tableRows(const LibraryWindow& window) {
+  return static_cast<int>(SendMessageW(window.table.hwnd(), LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::vector<std::string> keywordColumn(const LibraryWindow& window) {
+  std::vector<std::string> keywords;
+  for (int row = 0; row < tableRows(window); ++row) keywords.push_back(cell(window, row, 0));
+  return keywords;
+}
+
+std::string statusText(const LibraryWindow& window, int part = 0) {
+  wchar_t text[512] = {};
+  SendMessageW(window.status.hwnd(), SB_GETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
+  return wideToUtf8(text);
+}
+
+void typeInto(const Control& box, std::string_view utf8Text) {
+  // Sets the text as typing does: the box tells its parent with EN_CHANGE.
+  SetWindowTextW(box.hwnd(), utf8ToWide(utf8Text).c_str());
+}
+
+void command(LibraryWindow& window, int id) { SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+void clickHeader(LibraryWindow& window, library_window::Column column) {
+  NMLISTVIEW click{};
+  click.hdr.hwndFrom = window.table.hwnd();
+  click.hdr.idFrom = LibraryWindow::kTableId;
+  click.hdr.code = LVN_COLUMNCLICK;
+  click.iItem = -1;
+  click.iSubItem = static_cast<int>(column);
+  SendMessageW(window.hwnd(), WM_NOTIFY, LibraryWindow::kTableId, reinterpret_cast<LPARAM>(&click));
+}
+
+// Posts a key press to `control` and dispatches it as the program's loop
+// does, shortcuts and dialog keys first.
+void pressKeyIn(LibraryWindow& window, HWND control, UINT virtualKey) {
+  const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+  PostMessageW(control, WM_KEYDOWN, virtualKey, static_cast<LPARAM>(1 | (scan << 16)));
+  PostMessageW(control, WM_KEYUP, virtualKey, static_cast<LPARAM>(1 | (scan << 16) | (3u << 30)));
+  (void)pumpUntil(window, [] { return false; }, 50);
+}
+
+void selectRow(LibraryWindow& window, int row) { window.table.selectRow(static_cast<std::uint64_t>(row)); }
+
+std::vector<std::string> listBoxItems(const Control& list) {
+  std::vector<std::string> items;
+  const auto count = static_cast<int>(SendMessageW(list.hwnd(), LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    std::wstring text(static_cast<std::size_t>(SendMessageW(list.hwnd(), LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(SendMessageW(list.hwnd(), LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+    items.push_back(wideToUtf8(text));
+  }
+  return items;
+}
+
+// A library of known rows: figures for some keywords, one child of another.
+struct LibraryFixture {
+  LibraryFixture() {
+    LibraryBuilder builder(library);
+    const std::int64_t phone = builder.keyword("苹果手机");
+    const std::int64_t laptop = builder.keyword("苹果电脑");
+    const std::int64_t banana = builder.keyword("香蕉");
+    builder.keyword("Apple Watch");
+    const std::int64_t case_ = builder.keyword("苹果手机壳");
+    builder.answer(phone, 0, case_);
+    builder.volume(phone, "2026-01-01", 40, 500);
+    builder.volume(laptop, "2026-01-01", 30, 300);
+    builder.volume(banana, "2026-01-01", 10, 100);
+    builder.volume(case_, "2026-01-01", 5, 50);
+  }
+
+  TempFolder folder;
+  std::filesystem::path library = folder / "kw.db";
+  std::filesystem::path config = folder / "config";
+  MessageCloser messages;
+};
+
+// A window shown over the fixture's library, its rows read.
+std::unique_ptr<TestLibraryWindow> openWindow(LibraryFixture& fixture) {
+  auto window = std::make_unique<TestLibraryWindow>(fixture.config);
+  window->show();
+  EXPECT_TRUE(window->openLibrary(fixture.library));
+  EXPECT_TRUE(pumpUntil(*window, [&] { return tableRows(*window) == 5 && !window->rows()->counts().loading; }));
+  return window;
+}
+
+TEST(LibraryWindow, ShowsFiltersAndSortsTheLibrarysKeywords) {
+  LibraryFixture fixture;
+  auto window = openWindow(fixture);
+  EXPECT_EQ(windowText(window->hwnd()), "kw.db - " + std::string(texts::kProgram));
+  EXPECT_EQ(statusText(*window), "词库共 5 个关键词，显示 5 个（否定词隐藏 0 个）");
+  EXPECT_EQ(cell(*window, 0, 0), "苹果手机");
+  EXPECT_EQ(cell(*window, 0, 3), "500");
+  EXPECT_EQ(cell(*window, 4, 1), "苹果手机") << "the parent of 苹果手机壳";
+
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> shown;
+  };
+  const Step steps[] = {
+      {"every word of the filter, in any order",
+       [&] { typeInto(window->filter, "果 苹"); },
+       {"苹果手机", "苹果电脑", "苹果手机壳"}},
+      {"by total, largest first",
+       [&] { clickHeader(*window, library_window::Column::Total); },
+       {"苹果手机", "苹果电脑", "苹果手机壳"}},
+      {"the same header again reverses",
+       [&] { clickHeader(*window, library_window::Column::Total); },
+       {"苹果手机壳", "苹果电脑", "苹果手机"}},
+      {"a least total",
+       [&] { typeInto(window->minTotal, "100"); },
+       {"苹果电脑", "苹果手机"}},
+      {"no words, figures only",
+       [&] {
+         typeInto(window->filter, "");
+         typeInto(window->minTotal, "");
+         SendMessageW(window->onlyWithFigures.hwnd(), BM_CLICK, 0, 0);
+       },
+       {"苹果手机壳", "香蕉", "苹果电脑", "苹果手机"}},
+      {"compared as the library compares: case folded",
+       [&] {
+         SendMessageW(window->onlyWithFigures.hwnd(), BM_CLICK, 0, 0);
+         typeInto(window->filter, "APPLE");
+       },
+       {"Apple Watch"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    EXPECT_TRUE(pumpUntil(*window, [&] { return keywordColumn(*window) == step.shown; }))
+        << "shown: " << ::testing::PrintToString(keywordColumn(*window));
+  }
+  EXPECT_EQ(statusText(*window), "词库共 5 个关键词，显示 1 个（否定词隐藏 0 个）");
+
+  // Export writes what the table shows, in its order.
+  typeInto(window->filter, "苹果");
+  ASSERT_TRUE(pumpUntil(*window, [&] { return tableRows(*window) == 3; }));
+  const std::filesystem::path csv = fixture.folder / "shown.csv";
+  window->nextFile = csv;
+  command(*window, LibraryWindow::kMenuExportId);
+  ASSERT_TRUE(pumpUntil(*window, [&] { return !window->jobRunning(); }));
+  // A header, then a line a keyword, the keyword first.
+  std::vector<std::string> exported;
+  const std::string written = readFile(csv);
+  std::size_t at = written.find('\n');
+  while (at != std::string::npos && at + 1 < written.size()) {
+    const std::size_t end = written.find('\n', at + 1);
+    const std::string line = written.substr(at + 1, end - at - 1);
+    exported.push_back(line.substr(0, line.find(',')));
+    at = end;
+  }
+  EXPECT_EQ(exported, keywordColumn(*window)) << written;
+}
+
+TEST(LibraryWindow, ANegativeWordHidesKeywordsUntilItIsRemoved) {
+  LibraryFixture fixture;
+  auto window = openWindow(fixture);
+
+  // From the table's context menu, which offers every entry.
+  const HMENU menu = window->makeContextMenu();
+  std::vector<std::string> entries;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t text[128] = {};
+    if (GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION) > 0) entries.push_back(wideToUtf8(text));
+  }
+  DestroyMenu(menu);
+  EXPECT_EQ(entries, (std::vector<std::string>{std::string(texts::kAddAsNegative), std::string(texts::kAddTypedNegative),
+                                               std::string(texts::kMineFromSelection), std::string(texts::kCopy) + "\tCtrl+C"}));
+  selectRow(*window, 2);
+  ASSERT_EQ(cell(*window, 2, 0), "香蕉");
+  command(*window, LibraryWindow::kAddSelectedAsNegativeId);
+  EXPECT_EQ(listBoxItems(window->negativeList), std::vector<std::string>{"香蕉"});
+  EXPECT_TRUE(pumpUntil(*window, [&] { return tableRows(*window) == 4; }));
+
+  // A word typed into the panel, added with Enter.
+  SetFocus(window->negativeInput.hwnd());
+  typeInto(window->negativeInput, "电脑");
+  pressKeyIn(*window, window->negativeInput.hwnd(), VK_RETURN);
+  EXPECT_EQ(listBoxItems(window->negativeList), (std::vector<std::string>{"香蕉", "电脑"}));
+  EXPECT_TRUE(pumpUntil(*window, [&] { return tableRows(*window) == 3; }));
+  EXPECT_TRUE(pumpUntil(*window, [&] { return statusText(*window) == "词库共 3 个关键词，显示 3 个（否定词隐藏 2 个）"; }))
+      << statusText(*window);
+
+  // Removed, the word gives its keywords back.
+  SendMessageW(window->negativeList.hwnd(), LB_SETCURSEL, 0, 0);
+  SendMessageW(window->negativeRemove.hwnd(), BM_CLICK, 0, 0);
+  EXPECT_EQ(listBoxItems(window->negativeList), std::vector<std::string>{"电脑"});
+  EXPECT_TRUE(pumpUntil(*window, [&] { return tableRows(*window) == 4; }));
+  EXPECT_NE(std::find(keywordColumn(*window).begin(), keywordColumn(*window).end(), "香蕉"),
+            keywordColumn(*window).end());
+}
+
+TEST(LibraryWindow, MinesFromItsSeedsWhileTheTableFollows) {
+  LibraryFixture fixture;
+  KeywordServer service;
+  auto window = openWindow(fixture);
+  window->serviceHost = service.server().hostAndPort();
+  typeInto(window->seeds, "种子\r\n");
+  typeInto(window->depth, "2");
+  typeInto(window->pause, "0");
+  SendMessageW(window->start.hwnd(), BM_CLICK, 0, 0);
+  EXPECT_FALSE(IsWindowEnabled(window->start.hwnd()));
+  ASSERT_TRUE(pumpUntil(*window, [&] { return !window->mining(); }, 30'000));
+  const auto progress = window->miningProgress();
+  ASSERT_TRUE(progress.has_value());
+  EXPECT_TRUE(progress->message.empty()) << progress->message;
+  // 种子, its two words, and their four.
+  EXPECT_EQ(progress->keywords, 7u);
+  EXPECT_EQ(progress->requests, 3u);
+  EXPECT_EQ(windowText(window->counts.hwnd()).rfind("关键词 7  请求 3  失败 0  用时 ", 0), 0u)
+      << windowText(window->counts.hwnd());
+  EXPECT_TRUE(IsWindowEnabled(window->start.hwnd()));
+  EXPECT_FALSE(IsWindowEnabled(window->stop.hwnd()));
+  typeInto(window->filter, "种子");
+  EXPECT_TRUE(pumpUntil(*window, [&] { return tableRows(*window) == 7; })) << tableRows(*window);
+}
+
+TEST(LibraryWindow, EveryControlIsNamedAndTabReachesIt) {
+  LibraryFixture fixture;
+  auto window = openWindow(fixture);
+  std::vector<HWND> tabStops;
+  for (Control* control : window->controls()) {
+    const HWND hwnd = control->hwnd();
+    wchar_t className[64] = {};
+    GetClassNameW(hwnd, className, 64);
+    const std::wstring kind = className;
+    SCOPED_TRACE(wideToUtf8(kind) + " " + windowText(hwnd));
+    const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+    const bool focusable = _wcsicmp(className, L"Static") != 0 && kind != PROGRESS_CLASSW && kind != STATUSCLASSNAMEW;
+    EXPECT_EQ((style & WS_TABSTOP) != 0, focusable);
+    if (focusable && IsWindowVisible(hwnd)) tabStops.push_back(hwnd);
+    // A control with no caption of its own is named by the label before it.
+    const bool captioned = _wcsicmp(className, L"Button") == 0 || _wcsicmp(className, L"Static") == 0 ||
+                           kind == STATUSCLASSNAMEW;
+    if (!captioned) {
+      const HWND before = GetWindow(hwnd, GW_HWNDPREV);
+      ASSERT_NE(before, nullptr);
+      wchar_t beforeClass[64] = {};
+      GetClassNameW(before, beforeClass, 64);
+      EXPECT_EQ(_wcsicmp(beforeClass, L"Static"), 0);
+      EXPECT_FALSE(windowText(before).empty());
+    }
+  }
+  // Tab goes round every control that takes the focus (the enabled ones).
+  SetFocus(window->filter.hwnd());
+  std::vector<HWND> reached;
+  for (std::size_t i = 0; i < tabStops.size() + 1; ++i) {
+    reached.push_back(GetFocus());
+    pressKeyIn(*window, GetFocus(), VK_TAB);
+  }
+  for (HWND stop : tabStops) {
+    if (!IsWindowEnabled(stop)) continue;
+    EXPECT_NE(std::find(reached.begin(), reached.end(), stop), reached.end()) << windowText(stop);
+  }
+  // Ctrl+F from anywhere puts the cursor in the filter.
+  SetFocus(window->seeds.hwnd());
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  pressKeyIn(*window, window->seeds.hwnd(), 'F');
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+  EXPECT_EQ(GetFocus(), window->filter.hwnd());
+}
+
+TEST(LibraryWindow, ABadFileIsNamedInAMessageAndLeftAsItWas) {
+  LibraryFixture fixture;
+  auto window = openWindow(fixture);
+  const std::filesystem::path bad = fixture.folder / "notes.db";
+  const std::string bytes = "these are notes, not a keyword library\n";
+  writeFile(bad, bytes);
+  EXPECT_FALSE(window->openLibrary(bad));
+  ASSERT_EQ(fixture.messages.texts().size(), 1u);
+  EXPECT_NE(fixture.messages.texts()[0].find("notes.db"), std::string::npos) << fixture.messages.texts()[0];
+  EXPECT_EQ(fixture.messages.captions()[0], texts::kCannotOpen);
+  EXPECT_EQ(readFile(bad), bytes);
+  // The library open before stays open.
+  EXPECT_EQ(windowText(window->hwnd()), "kw.db - " + std::string(texts::kProgram));
+  EXPECT_EQ(tableRows(*window), 5);
+
+  // A file dropped on the window opens as one would from the menu.
+  const std::filesystem::path other = fixture.folder / "其他.db";
+  { LibraryBuilder(other).keyword("梨"); }
+  const std::wstring name = other.wstring();
+  const std::size_t size = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+  const HGLOBAL drop = GlobalAlloc(GHND, size);
+  auto* files = static_cast<DROPFILES*>(GlobalLock(drop));
+  files->pFiles = sizeof(DROPFILES);
+  files->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), name.c_str(), name.size() * sizeof(wchar_t));
+  GlobalUnlock(drop);
+  SendMessageW(window->hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  EXPECT_EQ(windowText(window->hwnd()), "其他.db - " + std::string(texts::kProgram));
+  EXPECT_TRUE(pumpUntil(*window, [&] { return keywordColumn(*window) == std::vector<std::string>{"梨"}; }));
+  EXPECT_EQ(library_window::lastLibrary(fixture.config), other);
+}
+
+TEST(LibraryProgram, TakesTheFirstArgumentOfItsCommandLine) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* commandLine;
+    std::optional<std::filesystem::path> argument;
+  };
+  const Case cases[] = {
+      {L"none", L"quorvane-library-gui.exe", std::nullopt},
+      {L"none after a quoted program", L"\"C:\\Program Files\\Q\\quorvane-library-gui.exe\"  ", std::nullopt},
+      {L"a dropped file, quoted", L"\"C:\\Q\\quorvane-library-gui.exe\" \"C:\\My Files\\词库.db\"",
+       std::filesystem::path(L"C:\\My Files\\词库.db")},
+      {L"unquoted", L"q.exe C:\\kw.db other", std::filesystem::path(L"C:\\kw.db")},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(wideToUtf8(row.name));
+    EXPECT_EQ(firstArgument(row.commandLine), row.argument);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::testing
+
+int wmain(int argc, wchar_t* argv[]) {
+  quorvane::initialiseWindowing();
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof(controls);
+  controls.dwICC = ICC_BAR_CLASSES | ICC_PROGRESS_CLASS;
+  InitCommonControlsEx(&controls);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// The library window program's start: which library to open, where the
+// user's settings live, the message loop. Apart from wWinMain so that tests
+// run the same path.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace quorvane {
+
+// The first argument of a command line as Windows passes it to a program
+// (the program's own name first, quoted or not): the file dropped on the
+// program, or chosen with "Open with". Nothing when there is none.
+[[nodiscard]] std::optional<std::filesystem::path> firstArgument(std::wstring_view commandLine);
+
+// %APPDATA%\Quorvane; the program's folder when APPDATA is not set.
+[[nodiscard]] std::filesystem::path configFolder();
+
+// Shows the window, opens the library the command line names (else the last
+// one opened), runs the message loop until the window closes; returns the
+// exit code.
+int runLibraryProgram(HINSTANCE instance, int showCommand, std::wstring_view commandLine);
+
+}  // namespace quorvane
