@@ -7,6 +7,7 @@
 
 #include "library/clock.h"
 #include "library/library_file.h"
+#include "library/negative_words.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::library {
@@ -55,6 +56,7 @@ std::filesystem::path pathOf(const Database& database) {
 KeywordStore::KeywordStore(Database& database)
     : m_database(database), m_keywordOfKey(database, kKeywordOfKey), m_answerWords(database, kAnswerWords),
       m_volumesOfDay(database, kVolumesOfDay), m_beginRead(database, "BEGIN"),
+      m_negativeVersion(database, kNegativeWordsVersionSql),
       m_log(pathOf(database), database.file()) {
   Database filing = openAnotherConnection(database);
   // The filing makes every keyword before the answer rows that name it, so
@@ -120,6 +122,18 @@ std::optional<std::vector<std::string>> KeywordStore::recordedWords(std::string_
   while (m_answerWords.step()) words.emplace_back(m_answerWords.columnText(0));
   m_answerWords.reset();
   return words;
+}
+
+const text::NegativeWords& KeywordStore::negativeWords() {
+  beginReading();
+  const bool stepped = m_negativeVersion.step();
+  const std::int64_t version = stepped ? m_negativeVersion.columnInteger(0) : 0;
+  m_negativeVersion.reset();
+  if (version != m_negativeSeen) {
+    m_negative = storedNegativeWordMatcher(m_database);
+    m_negativeSeen = version;
+  }
+  return m_negative;
 }
 
 void KeywordStore::recordWords(std::string_view shown, std::vector<std::string> words) {

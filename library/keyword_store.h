@@ -26,6 +26,7 @@
 #include "library/fetch_log.h"
 #include "library/filing.h"
 #include "library/sqlite.h"
+#include "text/keyword_key.h"
 
 namespace quorvane::library {
 
@@ -63,6 +64,11 @@ class KeywordStore {
   // keeps its own.
   void recordVolumes(std::string_view shown, std::string_view day, RecordedVolumes volumes);
 
+  // The library's stored negative words (negative_words.h), read again
+  // whenever they have changed, so that words added while a run goes on
+  // prune its later answers.
+  [[nodiscard]] const text::NegativeWords& negativeWords();
+
   // Files everything recorded and reached so far and removes the log.
   // Throws what filing met.
   void commit();
@@ -84,6 +90,9 @@ class KeywordStore {
   Statement m_answerWords;
   Statement m_volumesOfDay;
   Statement m_beginRead;
+  Statement m_negativeVersion;
+  std::int64_t m_negativeSeen = -1;
+  text::NegativeWords m_negative;
   bool m_reading = false;  // the look-ups' read transaction is open
   std::chrono::steady_clock::time_point m_readingSince;
   FetchLog m_log;

@@ -45,10 +45,31 @@ CREATE TABLE volume (
 PRAGMA application_id = 1364350513;
 )sql";
 
+// Format 2 adds what the user keeps in the library besides keywords: the
+// negative words, each as typed and by its key (normaliseKeyword), ordered by
+// id as they were added (ids never come back, so a reader can tell from the
+// id sequence and the count that the words changed); and named settings,
+// such as the library window's. Format 1
+// files gain both tables, empty, and keep everything else as it is.
+constexpr const char* kSchemaVersion2 = R"sql(
+CREATE TABLE negative_word (
+  id   INTEGER PRIMARY KEY AUTOINCREMENT,
+  word TEXT NOT NULL,
+  key  TEXT NOT NULL UNIQUE
+);
+CREATE TABLE setting (
+  name  TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+) WITHOUT ROWID;
+)sql";
+
 // kMigrations[n] takes a library of format n to format n + 1; format 0 is
 // the empty file. A later format adds its step here and raises
 // kLibraryFormat; each step runs in the transaction that sets user_version.
-constexpr std::array<const char*, kLibraryFormat> kMigrations = {kSchemaVersion1};
+// The oldest format a read-only connection reads without migrating it.
+constexpr std::int64_t kOldestReadableFormat = 1;
+
+constexpr std::array<const char*, kLibraryFormat> kMigrations = {kSchemaVersion1, kSchemaVersion2};
 static_assert(kApplicationId == 1364350513);
 
 std::string displayName(const fs::path& file) {
@@ -149,6 +170,9 @@ void checkAndMigrate(Database& database, bool mayCreate, bool writable) {
   if (!blank && applicationId != kApplicationId) refuse(database, kForeign);
   if (format > kLibraryFormat) refuse(database, newerFormat(format));
   if (format == kLibraryFormat) return;
+  // A connection that may not write reads format 1 as it is: later formats
+  // only add tables, whose absence reads as empty (negative_words.h).
+  if (!writable && format >= kOldestReadableFormat) return;
   if (!writable) refuse(database, "a keyword library of an older format (" + std::to_string(format) +
                                       "); open it once with quorvane-batch or quorvane-library import to update it");
   for (std::int64_t step = format; step < kLibraryFormat; ++step) {
@@ -178,10 +202,12 @@ Database openLibrary(const fs::path& file, OpenMode mode, std::string_view opera
   checkHeader(header, mode, operation, name);
 
   const bool writable = mode != OpenMode::ReadOnly;
-  if (!writable && anyFetchLog(file)) {
+  const bool older = header.kind == FileKind::Sqlite && header.format < kLibraryFormat;
+  if (!writable && (anyFetchLog(file) || older)) {
     // What a killed run fetched is filed first where the file can be
-    // written, so that the reader sees it; where it cannot, the reader sees
-    // the library without it.
+    // written, so that the reader sees it, and an older format is brought
+    // up to date; where it cannot, the reader sees the library without the
+    // run's answers, in its older format.
     try {
       (void)openLibrary(file, OpenMode::ExistingOnly, operation);
     } catch (const LibraryError&) {

@@ -23,12 +23,14 @@ std::optional<std::vector<std::string>> LibrarySource::recommendedWords(const st
   if (auto recorded = m_store.recordedWords(keyword, library::nowSeconds() - m_maxAgeSeconds)) {
     ++m_answersReused;
     pruneWords(*recorded, m_negative);
+    pruneWords(*recorded, m_store.negativeWords());
     return recorded;
   }
   const auto answer = m_fetcher.fetch(kRecommendedWordsPath, keyword);
   if (!answer) return std::nullopt;
   std::vector<std::string> words = wordsOfAnswer(*answer);
   pruneWords(words, m_negative);
+  pruneWords(words, m_store.negativeWords());
   // In the file before the next request goes out.
   m_store.recordWords(keyword, words);
   return words;

@@ -5,7 +5,8 @@
 // and the volumes recorded today come from the library; the rest from the
 // keyword service, recorded as they arrive. The negative words apply before
 // anything is recorded, and again to recorded answers, so a word this run
-// excludes is neither written nor expanded whichever way it came.
+// excludes is neither written nor expanded whichever way it came; so do the
+// negative words stored in the library, as they are when each answer comes.
 
 #include <cstdint>
 #include <optional>
