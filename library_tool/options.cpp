@@ -178,12 +178,33 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       ->check(CLI::IsMember({"zh", "en"}));
   addRootOptions(reportCommand);
 
+  CLI::App* negativeCommand = app.add_subcommand(
+      "negative", "list, add, remove or import the library's negative words: keywords holding one are hidden, "
+                  "not deleted, and not mined");
+  negativeCommand->require_subcommand(1);
+  negativeCommand->footer("Words are compared normalised: case, full-width forms and blanks do not matter. A hidden "
+                          "keyword is not\ndeleted: removing the word brings it back.");
+  CLI::App* negativeList = negativeCommand->add_subcommand("list", "print the negative words, one a line, in the "
+                                                                   "order they were added");
+  negativeList->add_option("FILE", options.library, "the keyword library")->required();
+  CLI::App* negativeAdd = negativeCommand->add_subcommand("add", "add negative words");
+  negativeAdd->add_option("FILE", options.library, "the keyword library (created when missing)")->required();
+  negativeAdd->add_option("WORD", options.words, "the words to add")->required();
+  CLI::App* negativeRemove = negativeCommand->add_subcommand("remove", "remove negative words");
+  negativeRemove->add_option("FILE", options.library, "the keyword library")->required();
+  negativeRemove->add_option("WORD", options.words, "the words to remove (compared normalised)")->required();
+  CLI::App* negativeImport = negativeCommand->add_subcommand(
+      "import", "add the negative words of lists, one a line (UTF-8 or GBK; blank lines and lines starting with # "
+                "skipped), as --exclude-file reads them");
+  negativeImport->add_option("FILE", options.library, "the keyword library (created when missing)")->required();
+  negativeImport->add_option("LIST", options.lists, "word lists ('-': standard input)")->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    // The help of the subcommand named, if any.
+    // The help of the innermost subcommand named, if any.
     const CLI::App* shown = &app;
-    for (const CLI::App* sub : app.get_subcommands()) shown = sub;
+    while (!shown->get_subcommands().empty()) shown = shown->get_subcommands().back();
     std::string help = shown->help();
     if (!help.ends_with('\n')) help += '\n';
     return {std::nullopt, cli::standardOutput().write(help) ? 0 : 1};
@@ -215,6 +236,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if (command->count("--words") > 0) options.wordsFile = wordsFile;
     if (command->count("--stop-roots") > 0) options.stopRootsFile = stopRootsFile;
     if (reportCommand->count("--lang") > 0) options.language = kLanguages.at(language);
+  } else if (negativeCommand->parsed()) {
+    options.command = Command::Negative;
+    options.negativeAction = negativeAdd->parsed()      ? NegativeAction::Add
+                             : negativeRemove->parsed() ? NegativeAction::Remove
+                             : negativeImport->parsed() ? NegativeAction::Import
+                                                        : NegativeAction::List;
   } else if (importCommand->parsed()) {
     options.command = Command::Import;
   } else if (historyCommand->parsed()) {

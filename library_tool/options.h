@@ -12,7 +12,10 @@
 
 namespace quorvane::library {
 
-enum class Command { Export, Import, History, Stats, Roots, Groups, Report };
+enum class Command { Export, Import, History, Stats, Roots, Groups, Report, Negative };
+
+// What `negative` does with the library's stored negative words.
+enum class NegativeAction { List, Add, Remove, Import };
 
 struct LibraryOptions {
   Command command = Command::Stats;
@@ -30,8 +33,12 @@ struct LibraryOptions {
   std::optional<std::string> under;
   ExportOrder order = ExportOrder::Recorded;
 
-  // import
+  // import, negative import
   std::vector<std::string> lists;
+
+  // negative
+  NegativeAction negativeAction = NegativeAction::List;
+  std::vector<std::string> words;  // add, remove
 
   // history
   std::string keyword;

@@ -26,6 +26,7 @@
 #include "library/exchange/table_writer.h"
 #include "library/clock.h"
 #include "library/library_file.h"
+#include "library/negative_words.h"
 #include "library/report/report_gather.h"
 #include "library/report/report_html.h"
 #include "library/roots/dictionary_segmenter.h"
@@ -544,6 +545,79 @@ int runReport(const LibraryOptions& options) {
   return kExitDone;
 }
 
+// The negative words kept in the library: list, add, remove, import.
+int runNegative(const LibraryOptions& options) {
+  const fs::path libraryPath = cli::pathFromUtf8(options.library);
+  if (options.negativeAction == NegativeAction::List) {
+    Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "read");
+    const std::vector<StoredNegativeWord> words = storedNegativeWords(database);
+    if (words.empty()) {
+      say("no negative words in " + options.library);
+      return kExitDone;
+    }
+    std::string text;
+    for (const StoredNegativeWord& word : words) text += printable(word.word) + "\n";
+    return cli::standardOutput().write(text) ? kExitDone : kExitFailed;
+  }
+
+  if (options.negativeAction == NegativeAction::Import) {
+    // Every list is read before the library is touched: a list that cannot
+    // be read adds nothing, not even the lists before it.
+    std::vector<std::string> words;
+    for (const std::string& list : options.lists) {
+      const cli::SeedsReading reading = cli::readSeedsFile(list);
+      if (!reading.error.empty()) {
+        say("cannot read negative words from " + (list == "-" ? std::string("standard input") : list) + ": " +
+            reading.error);
+        return kExitFailed;
+      }
+      words.insert(words.end(), reading.seeds.begin(), reading.seeds.end());
+    }
+    Database database = openLibrary(libraryPath, OpenMode::CreateIfMissing, "write");
+    const NegativeWordsAdded counts = addNegativeWords(database, words);
+    say(plural(counts.added, "negative word", "negative words") + " added to " + options.library + ", " +
+        withThousands(counts.known) + " already there");
+    return kExitDone;
+  }
+
+  // Words that cannot be negative words are refused before the library is
+  // touched, as --exclude refuses them.
+  for (const std::string& word : options.words) {
+    if (!isUtf8Argument(word, "negative word")) return kExitFailed;
+    if (options.negativeAction == NegativeAction::Add && text::normaliseKeyword(word).empty()) {
+      say("negative word " + inQuotes(word) + " is blank: it would hide every keyword");
+      return kExitFailed;
+    }
+  }
+  if (options.negativeAction == NegativeAction::Add) {
+    Database database = openLibrary(libraryPath, OpenMode::CreateIfMissing, "write");
+    std::uint64_t added = 0;
+    for (const std::string& word : options.words) {
+      if (addNegativeWord(database, word)) {
+        ++added;
+      } else {
+        say(inQuotes(word) + " is a negative word already");
+      }
+    }
+    say(plural(added, "negative word", "negative words") + " added to " + options.library);
+    return kExitDone;
+  }
+
+  Database database = openLibrary(libraryPath, OpenMode::ExistingOnly, "write");
+  std::uint64_t removed = 0;
+  bool allThere = true;
+  for (const std::string& word : options.words) {
+    if (removeNegativeWord(database, word)) {
+      ++removed;
+    } else {
+      say(inQuotes(word) + " is not a negative word in " + options.library);
+      allThere = false;
+    }
+  }
+  say(plural(removed, "negative word", "negative words") + " removed from " + options.library);
+  return allThere ? kExitDone : kExitFailed;
+}
+
 }  // namespace
 
 int runLibrary(int argc, char** argv) {
@@ -564,6 +638,7 @@ int runLibrary(int argc, char** argv) {
       case Command::Roots:
       case Command::Groups: return runRootsOrGroups(options);
       case Command::Report: return runReport(options);
+      case Command::Negative: return runNegative(options);
     }
   } catch (const LibraryError& error) {
     say(error.what());

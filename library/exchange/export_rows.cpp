@@ -1,6 +1,7 @@
 #include "library/exchange/export_rows.h"
 
 #include "library/exchange/word_matcher.h"
+#include "library/negative_words.h"
 #include "service/code_page_rules.h"
 
 namespace quorvane::library {
@@ -180,6 +181,10 @@ std::optional<ExportCounts> streamRows(Statement& rows, Parents& parents, const 
 std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& filter, ExportOrder order,
                                        ExportWriter& writer, const ExportProgress& progress) {
   ReadTransaction transaction(database);
+  // The library's stored negative words hide keywords on top of the
+  // export's own, as read in the export's transaction.
+  ExportFilter withStored = filter;
+  for (std::string& key : negativeWordKeys(database)) withStored.excludedWords.push_back(std::move(key));
   std::string sql(kSelectRows);
   sql += orderClause(order);
   Statement rows = database.prepare(sql);
@@ -188,10 +193,10 @@ std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& f
   if (filter.minToday) rows.bind(3, *filter.minToday);
   if (order == ExportOrder::Recorded) {
     ParentWalk parents(database);
-    return streamRows(rows, parents, filter, writer, progress);
+    return streamRows(rows, parents, withStored, writer, progress);
   }
   ParentLookup parents(database);
-  return streamRows(rows, parents, filter, writer, progress);
+  return streamRows(rows, parents, withStored, writer, progress);
 }
 
 }  // namespace quorvane::library

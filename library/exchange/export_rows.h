@@ -44,7 +44,9 @@ struct ExportCounts {
 // Called every few thousand keywords read; returns false to stop the export.
 using ExportProgress = std::function<bool(const ExportCounts&)>;
 
-// Writes the rows into `writer` (not finished here). Throws LibraryError.
+// Writes the rows into `writer` (not finished here), but those of keywords
+// holding one of the library's stored negative words, as if the filter
+// excluded them too. Throws LibraryError.
 // Returns nothing when the progress callback stopped it.
 [[nodiscard]] std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& filter,
                                                      ExportOrder order, ExportWriter& writer,

@@ -17,7 +17,8 @@ namespace quorvane::library {
 // to stop.
 using RootRowsProgress = std::function<bool(std::uint64_t keywordsRead)>;
 
-// Adds every keyword, in the order they entered the library. Throws
+// Adds every keyword, in the order they entered the library, but those
+// holding one of the library's stored negative words. Throws
 // LibraryError; false when the progress callback stopped it.
 [[nodiscard]] bool addLibraryKeywords(Database& database, roots::RootIndex& index, const RootRowsProgress& progress);
 

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "library/negative_words.h"
+
 namespace quorvane::library {
 namespace {
 
@@ -14,7 +16,8 @@ namespace {
 constexpr const char* kKeywordsSql = R"sql(
 SELECT k.id, k.shown, k.first_seen, k.fetched_at IS NOT NULL,
        (SELECT p.shown FROM answer AS a JOIN keyword AS p ON p.id = a.parent
-         WHERE a.child = k.id ORDER BY p.first_seen, p.id LIMIT 1)
+         WHERE a.child = k.id ORDER BY p.first_seen, p.id LIMIT 1),
+       k.key
   FROM keyword AS k ORDER BY k.id)sql";
 
 // In the table's own key order, so the two streams meet by keyword id.
@@ -62,9 +65,14 @@ ReportData gatherReport(Database& database) {
   Statement keywords = database.prepare(kKeywordsSql);
   Statement volumes = database.prepare(kVolumesSql);
   bool volumeRow = volumes.step();
+  // Keywords holding a stored negative word are left out, figures and all,
+  // as if they were not in the library; their volume rows are passed over
+  // with the next keyword's.
+  const text::NegativeWords hidden = storedNegativeWordMatcher(database);
 
   while (keywords.step()) {
     const std::int64_t id = keywords.columnInteger(0);
+    if (hidden.excludesKey(keywords.columnText(5))) continue;
     ReportKeyword keyword;
     keyword.shown = std::string(keywords.columnText(1));
     keyword.firstSeen = localDayOf(keywords.columnInteger(2));

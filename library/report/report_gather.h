@@ -10,7 +10,8 @@
 
 namespace quorvane::library {
 
-// Reads the library in one read transaction (a consistent picture while a
+// Keywords holding one of the library's stored negative words are not in
+// it. Reads the library in one read transaction (a consistent picture while a
 // miner writes), two statements streamed side by side. Throws LibraryError.
 [[nodiscard]] ReportData gatherReport(Database& database);
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "library/library_file.h"
+#include "library/negative_words.h"
 #include "tests/batch/miner_support.h"
 
 namespace quorvane::batch {
@@ -177,8 +179,69 @@ TEST(MineIntoLibrary, NegativeWordsPruneWholeBranchesWithAndWithoutALibrary) {
 
   // Nothing excluded reached the library; a later run with fewer negative
   // words finds the recorded answers pruned and does not bring them back.
-  SQLITE_CLI_OR_SKIP(shown, library, "SELECT shown FROM keyword ORDER BY id;", folder);
-  EXPECT_EQ(shown, "手机\n招聘网\n手机壳\n手机 回收\n网站\n手机壳图片\n");
+  // The filing thread makes the keywords of seeds and answers in an order of
+  // its own timing; what matters is which ones are there.
+  SQLITE_CLI_OR_SKIP(shown, library, "SELECT shown FROM keyword ORDER BY shown;", folder);
+  EXPECT_EQ(shown, "手机\n手机 回收\n手机壳\n手机壳图片\n招聘网\n网站\n");
+}
+
+// A library's stored negative words, changed between runs.
+void storeNegativeWords(const fs::path& file, const std::vector<std::string>& add,
+                        const std::vector<std::string>& remove = {}) {
+  library::Database database = library::openLibrary(file, library::OpenMode::CreateIfMissing, "write");
+  for (const std::string& word : add) ASSERT_TRUE(library::addNegativeWord(database, word));
+  for (const std::string& word : remove) ASSERT_TRUE(library::removeNegativeWord(database, word));
+}
+
+TEST(MineIntoLibrary, StoredNegativeWordsPruneFetchedAndRecordedAnswers) {
+  TempFolder folder;
+  ScriptedService service;
+  service.setWords("手机", {"手机壳", "二手手机", "手机回收"});
+  service.setWords("手机壳", {"手机壳定制", "二手手机壳"});
+  service.setWords("手机回收", {"回收价格"});
+  const fs::path library = folder / "kw.db";
+  const fs::path mined = folder / "mined.csv";
+  const std::vector<std::string> command =
+      service.arguments({"--library", library.string(), "-o", mined.string(), "-d", "2", "手机"});
+  storeNegativeWords(library, {"二手"});
+
+  struct Run {
+    const char* name;
+    std::vector<std::string> add;
+    std::vector<std::string> remove;
+    std::vector<std::string> rows;
+    std::vector<std::string> asked;
+  };
+  const Run runs[] = {
+      {"fetched answers lose the stored word's keywords before they are recorded",
+       {},
+       {},
+       {"keyword,depth,parent", "手机,0,", "手机壳,1,手机", "手机回收,1,手机", "手机壳定制,2,手机壳",
+        "回收价格,2,手机回收"},
+       {"words:手机", "words:手机壳", "words:手机回收"}},
+      {"a word stored since prunes the recorded answers, with what lay under them",
+       {"回收"},
+       {},
+       {"keyword,depth,parent", "手机,0,", "手机壳,1,手机", "手机壳定制,2,手机壳"},
+       {}},
+      {"removing the words brings back what was recorded; what was pruned was never recorded",
+       {},
+       {"二手", "回收"},
+       {"keyword,depth,parent", "手机,0,", "手机壳,1,手机", "手机回收,1,手机", "手机壳定制,2,手机壳",
+        "回收价格,2,手机回收"},
+       {}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    storeNegativeWords(library, run.add, run.remove);
+    service.clearRequests();
+    const Finished done = runBatch(command, folder);
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(readFile(mined), csvOf(run.rows));
+    EXPECT_EQ(service.asked(), run.asked);
+  }
+  SQLITE_CLI_OR_SKIP(pruned, library, "SELECT count(*) FROM keyword WHERE shown LIKE '%二手%';", folder);
+  EXPECT_EQ(pruned, "0\n");
 }
 
 TEST(MineIntoLibrary, KeywordsThatDifferOnlyInWidthCaseOrBlanksAreOne) {

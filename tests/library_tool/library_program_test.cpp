@@ -368,14 +368,18 @@ TEST(LibraryProgram, FilesThatAreNoLibraryStayByteForByte) {
   ASSERT_EQ(run({"sqlite3", (folder / "newer.db").string(),
                  "PRAGMA application_id = 1364350513; PRAGMA user_version = 99; CREATE TABLE keyword(x);"},
                 folder).exitCode, 0);
+  ASSERT_EQ(run({"sqlite3", (folder / "next.db").string(),
+                 "PRAGMA application_id = 1364350513; PRAGMA user_version = 3; CREATE TABLE keyword(x);"},
+                folder).exitCode, 0);
   writeFile(folder / "list.txt", "手机\n");
-  for (const char* name : {"text.db", "other.db", "newer.db"}) {
+  for (const char* name : {"text.db", "other.db", "newer.db", "next.db"}) {
     const fs::path file = folder / name;
     const std::string before = readFile(file);
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"export", file.string()}, {"export", file.string(), "-o", (folder / "o.xlsx").string()},
           {"import", file.string(), (folder / "list.txt").string()}, {"history", file.string(), "手机"},
-          {"stats", file.string()}}) {
+          {"stats", file.string()}, {"negative", "add", file.string(), "二手"}, {"negative", "list", file.string()},
+          {"negative", "import", file.string(), (folder / "list.txt").string()}}) {
       SCOPED_TRACE(std::string(name) + " " + arguments[0]);
       const Finished done = library(arguments, folder);
       EXPECT_EQ(done.exitCode, 1);
@@ -386,6 +390,103 @@ TEST(LibraryProgram, FilesThatAreNoLibraryStayByteForByte) {
       EXPECT_FALSE(fs::exists(folder / "o.xlsx"));
     }
   }
+}
+
+// The file format 1, as the first libraries were made.
+constexpr const char* kFormatOneSchema = R"sql(
+CREATE TABLE keyword (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, shown TEXT NOT NULL,
+                      first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, fetched_at INTEGER);
+CREATE TABLE answer (parent INTEGER NOT NULL REFERENCES keyword(id), position INTEGER NOT NULL,
+                     child INTEGER NOT NULL REFERENCES keyword(id), PRIMARY KEY (parent, position)) WITHOUT ROWID;
+CREATE INDEX answer_by_child ON answer(child);
+CREATE TABLE volume (keyword INTEGER NOT NULL REFERENCES keyword(id), day TEXT NOT NULL, today INTEGER NOT NULL,
+                     total INTEGER NOT NULL, PRIMARY KEY (keyword, day)) WITHOUT ROWID;
+PRAGMA application_id = 1364350513;
+PRAGMA user_version = 1;
+INSERT INTO keyword VALUES (1, '手机', '手机', 1765500000, 1765500000, 1765500000),
+                           (2, '二手手机', '二手手机', 1765500001, 1765500001, NULL);
+INSERT INTO answer VALUES (1, 0, 2);
+INSERT INTO volume VALUES (1, '2026-12-10', 5, 50);
+)sql";
+
+TEST(LibraryProgram, AFormatOneLibraryIsMigratedByTheFirstProgramThatOpensIt) {
+  if (!haveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 program makes the format-1 file and reads it back";
+  TempFolder folder;
+  const fs::path file = folder / "kw.db";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string out;
+  } openers[] = {
+      {"export, which only reads", {"export", file.string(), "-q"}, "手机"},
+      {"negative add, which writes", {"negative", "add", file.string(), "二手"}, ""},
+  };
+  for (const auto& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    fs::remove(file);
+    ASSERT_EQ(run({"sqlite3", file.string(), kFormatOneSchema}, folder).exitCode, 0);
+    const Finished done = library(opener.arguments, folder);
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_NE(done.out.find(opener.out), std::string::npos) << done.out;
+
+    const auto sql = [&](const std::string& statement) { return run({"sqlite3", file.string(), statement}, folder).out; };
+    EXPECT_EQ(sql("PRAGMA user_version;"), "2\n");
+    EXPECT_EQ(sql("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name;"),
+              "answer\nkeyword\nnegative_word\nsetting\nsqlite_sequence\nvolume\n");
+    EXPECT_EQ(sql("SELECT id, shown, fetched_at FROM keyword ORDER BY id;"), "1|手机|1765500000\n2|二手手机|\n");
+    EXPECT_EQ(sql("SELECT * FROM answer; SELECT * FROM volume;"), "1|0|2\n1|2026-12-10|5|50\n");
+    EXPECT_EQ(sql("PRAGMA integrity_check;"), "ok\n");
+    // The migrated library keeps negative words, and they hide keywords.
+    EXPECT_EQ(library({"negative", "add", file.string(), "二手"}, folder).exitCode, 0);
+    EXPECT_EQ(sql("SELECT word, key FROM negative_word;"), "二手|二手\n");
+    const Finished exported = library({"export", file.string(), "-q"}, folder);
+    EXPECT_EQ(exported.out.find("二手手机"), std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find("手机"), std::string::npos) << exported.out;
+  }
+}
+
+TEST(LibraryProgram, NegativeWordsAreListedAddedRemovedAndImported) {
+  TempFolder folder;
+  const fs::path file = folder / "kw.db";
+  const std::string kw = file.string();
+  // "# 竞品", "定制", "Vivo" and "二手" in GBK with CR LF lines.
+  writeFile(folder / "words.txt", "# \xBE\xBA\xC6\xB7\r\n\xB6\xA8\xD6\xC6\r\nVivo\r\n\r\n\xB6\xFE\xCA\xD6\r\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;
+    std::string err;  // a part of it
+  } steps[] = {
+      {"nothing stored yet", {"negative", "list", kw}, 1, "", "no such file"},
+      {"add two, making the library", {"negative", "add", kw, "二手", "Free DL"}, 0, "", "2 negative words added"},
+      {"the same key again", {"negative", "add", kw, "ＦＲＥＥ  dl"}, 0, "", "is a negative word already"},
+      {"a blank word", {"negative", "add", kw, "回收", " \xE3\x80\x80"}, 1, "", "is blank"},
+      {"a word that is not UTF-8", {"negative", "add", kw, "bad\xFF"}, 1, "", "not UTF-8"},
+      {"a list in GBK", {"negative", "import", kw, (folder / "words.txt").string()}, 0, "",
+       "2 negative words added to " + kw + ", 1 already there"},
+      {"a list that is not there", {"negative", "import", kw, (folder / "none.txt").string()}, 1, "",
+       "cannot read negative words from"},
+      {"in the order added, as typed", {"negative", "list", kw}, 0, "二手\nFree DL\n定制\nVivo\n", ""},
+      {"removed by its key", {"negative", "remove", kw, "free dl", "VIVO"}, 0, "", "2 negative words removed"},
+      {"removing a word not stored", {"negative", "remove", kw, "电脑"}, 1, "", "\"电脑\" is not a negative word"},
+      {"what is left", {"negative", "list", kw}, 0, "二手\n定制\n", ""},
+      {"no action", {"negative", kw}, 1, "", "quorvane-library: "},
+      {"help of an action", {"negative", "add", "--help"}, 0, "WORD", ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const Finished done = library(step.arguments, folder);
+    EXPECT_EQ(done.exitCode, step.exitCode) << done.err;
+    if (step.out == "WORD") {
+      EXPECT_NE(done.out.find("WORD"), std::string::npos) << done.out;
+    } else {
+      EXPECT_EQ(done.out, step.out);
+    }
+    EXPECT_NE(done.err.find(step.err), std::string::npos) << done.err;
+  }
+  // The refused words changed nothing.
+  EXPECT_EQ(library({"negative", "list", kw}, folder).out, "二手\n定制\n");
 }
 
 TEST(LibraryProgram, ExportsWhileAnotherConnectionWrites) {
