@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/console.h"
+#include "quorvane/version.h"
 #include "service/keyword_service.h"
 
 namespace quorvane::batch {
@@ -30,6 +31,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   // The program has no "/option" spelling: on Windows, too, a seed, a word
   // or a file beginning with '/' is that argument as it is.
   app.allow_windows_style_options(false);
+  app.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
 
   std::string seedsFile;
   std::string output;
@@ -117,6 +119,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   } catch (const CLI::CallForHelp&) {
     static_cast<void>(standardOutput().write(app.help()));
     return {std::nullopt, 0};
+  } catch (const CLI::CallForVersion& version) {
+    return {std::nullopt, standardOutput().write(std::string(version.what()) + "\n") ? 0 : 1};
   } catch (const CLI::ParseError& error) {
     sayLine(kProgram, std::string(error.what()) + " (see " + kProgram + " --help)");
     return {std::nullopt, 1};

@@ -51,7 +51,7 @@ void fillKeywordList(Program& program) {
 }
 
 bool buildKeywordTable(Program& program) {
-  const std::filesystem::path path = programFile(program.programDirectory, kScratchFile);
+  const std::filesystem::path path = programFile(program.dataDirectory, kScratchFile);
   const ByteString results = textToBytes(program.window.boxText(EditBox::Results));
   if (writeWholeFile(path, results)) {
     if (!reloadKeywordTable(program, path)) return false;

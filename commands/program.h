@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/command_window.h"
+#include "commands/program_places.h"
 #include "text/byte_text.h"
 
 namespace quorvane {
@@ -20,12 +21,19 @@ struct KeywordEntry {
 };
 
 struct Program {
-  Program(CommandWindow& commandWindow, std::filesystem::path directory)
-      : window(commandWindow), programDirectory(std::move(directory)) {}
+  Program(CommandWindow& commandWindow, ProgramPlaces places)
+      : window(commandWindow),
+        dataDirectory(std::move(places.dataDirectory)),
+        pageDirectory(std::move(places.pageDirectory)) {}
+  // Everything in the one folder `directory`, as beside the program.
+  Program(CommandWindow& commandWindow, const std::filesystem::path& directory)
+      : Program(commandWindow, ProgramPlaces{directory, directory}) {}
 
   CommandWindow& window;
-  // Where a.txt, b.txt and about.html live.
-  const std::filesystem::path programDirectory;
+  // Where a.txt and b.txt live.
+  const std::filesystem::path dataDirectory;
+  // Where about.html lives.
+  const std::filesystem::path pageDirectory;
   std::vector<KeywordEntry> keywordTable;
   // The list row the next long-tail step fetches.
   std::int32_t crawlCursor = 0;

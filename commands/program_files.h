@@ -18,7 +18,7 @@ namespace quorvane {
 inline constexpr std::string_view kScratchFile = "a.txt";
 // The result file of Save.
 inline constexpr std::string_view kResultFile = "b.txt";
-// The product's web page, shipped next to the program.
+// The product's web page, shipped with the program.
 inline constexpr std::string_view kProductPage = "about.html";
 
 // `directory`, one separator, `name`.

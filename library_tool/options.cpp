@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cli/console.h"
+#include "quorvane/version.h"
 
 namespace quorvane::library {
 namespace {
@@ -47,6 +48,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   // No "/option" spelling on Windows either: a file or keyword beginning with
   // '/' is that argument as it is. Set before the subcommands, which take it.
   app.allow_windows_style_options(false);
+  app.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
   app.require_subcommand(1);
   // An option given twice takes its last value, as in quorvane-batch; the
   // lists (--exclude, --contains, LIST) take every value.
@@ -139,7 +141,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         ->type_name("F");
     command->add_option("--stop-roots", stopRootsFile,
                         "roots to leave out, one per line, UTF-8 or GBK; replaces the built-in list, whose "
-                        "copy to start from is stop_roots.txt (beside the program on Windows; "
+                        "copy to start from is stop_roots.txt (beside the program on Windows, in "
+                        "/usr/share/quorvane installed from the Debian package; "
                         "library/roots/data/ in the sources)")
         ->type_name("F");
     command->add_flag("-q,--quiet", options.quiet, "no progress display");
@@ -208,6 +211,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     std::string help = shown->help();
     if (!help.ends_with('\n')) help += '\n';
     return {std::nullopt, cli::standardOutput().write(help) ? 0 : 1};
+  } catch (const CLI::CallForVersion& version) {
+    return {std::nullopt, cli::standardOutput().write(std::string(version.what()) + "\n") ? 0 : 1};
   } catch (const CLI::ParseError& error) {
     cli::sayLine(kProgram, std::string(error.what()) + " (see " + kProgram + " --help)");
     return {std::nullopt, 1};

@@ -62,11 +62,13 @@ std::filesystem::path localPath(const QString& directory) {
 
 }  // namespace
 
-MainWindow::MainWindow(const QString& directory)
+MainWindow::MainWindow(const QString& directory) : MainWindow(ProgramPlaces{localPath(directory), localPath(directory)}) {}
+
+MainWindow::MainWindow(ProgramPlaces places)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_program(*this, localPath(directory)) {
+      m_program(*this, std::move(places)) {
   setWindowTitle(QStringLiteral("Quorvane"));
   setWindowIcon(programIcon());
   setFixedSize(kOuterWidth, kOuterHeight);

@@ -30,6 +30,8 @@ class MainWindow : public QWidget, public CommandWindow {
   // `programDirectory`: where a.txt, b.txt and about.html live, without a
   // trailing separator.
   explicit MainWindow(const QString& programDirectory);
+  // `places`: where a.txt and b.txt, and where about.html, live.
+  explicit MainWindow(ProgramPlaces places);
   ~MainWindow() override;
 
   // Shows the window centred on the primary screen with its outer size,

@@ -6,9 +6,10 @@ class QApplication;
 
 namespace quorvane {
 
-// Makes the program's directory the current one, shows the main window
-// centred, runs the event loop until the window closes, releases the HTTP
-// client and returns the exit code (0).
+// Finds where the program keeps its files (commands/program_places.h), makes
+// that folder the current one, shows the main window centred, runs the event
+// loop until the window closes, releases the HTTP client and returns the exit
+// code (0).
 int runProgram(QApplication& application);
 
 }  // namespace quorvane

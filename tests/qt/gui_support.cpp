@@ -173,7 +173,7 @@ std::string fileBytesAt(const QString& path) {
 
 ClickStorm::ClickStorm(MainWindow& window, KeywordServer& service, std::uint32_t seed)
     : m_window(window), m_service(service), m_seed(seed), m_random(seed) {
-  m_aboutPage = QUrl::fromLocalFile(QFile::decodeName(window.program().programDirectory.c_str()) + QStringLiteral("/about.html")).toString();
+  m_aboutPage = QUrl::fromLocalFile(QFile::decodeName(window.program().pageDirectory.c_str()) + QStringLiteral("/about.html")).toString();
   QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
   m_service.setWords([this](const std::string& keyword) {
     std::vector<std::string> words;
@@ -425,14 +425,14 @@ void ClickStorm::checkResultsBox() {
 }
 
 void ClickStorm::checkSave() {
-  const std::string file = fileBytesAt(QFile::decodeName(m_window.program().programDirectory.c_str()) + QStringLiteral("/b.txt"));
+  const std::string file = fileBytesAt(QFile::decodeName(m_window.program().dataDirectory.c_str()) + QStringLiteral("/b.txt"));
   if (file != resultsBytes(m_window)) {
     problem(QStringLiteral("b.txt differs from the results box (%1 bytes in the file)").arg(file.size()));
   }
 }
 
 void ClickStorm::checkRefill() {
-  const std::string file = fileBytesAt(QFile::decodeName(m_window.program().programDirectory.c_str()) + QStringLiteral("/a.txt"));
+  const std::string file = fileBytesAt(QFile::decodeName(m_window.program().dataDirectory.c_str()) + QStringLiteral("/a.txt"));
   if (!m_boxHistory.contains(hashOf(file))) {
     problem(QStringLiteral("a.txt never was the results box (%1 bytes)").arg(file.size()));
   }

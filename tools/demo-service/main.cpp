@@ -3,6 +3,7 @@
 // on 127.0.0.1 only.
 //
 //   quorvane-demo-service [--port N]    (default 8765; 0 picks a free port)
+//   quorvane-demo-service --version
 //
 // Once it listens it prints "listening on 127.0.0.1:<port>" to stdout, which
 // scripts and tests wait for. Every request line goes to stderr. SIGINT and
@@ -24,6 +25,7 @@
 #include <system_error>
 #include <thread>
 
+#include "quorvane/version.h"
 #include "service/keyword_service.h"
 #include "tools/demo-service/demo_answers.h"
 #include "tools/demo-service/demo_server.h"
@@ -36,8 +38,15 @@ constexpr auto kJson = "application/json; charset=utf-8";
 
 void printUsage(std::FILE* to) {
   std::fputs("usage: quorvane-demo-service [--port N]\n"
-             "  Serves demo keyword answers on 127.0.0.1 (default port 8765;\n"
-             "  0 picks a free port). Stop it with Ctrl+C or SIGTERM.\n",
+             "Serves made-up keyword answers in the keyword service's form on 127.0.0.1, so that\n"
+             "Quorvane can be tried and tested offline.\n"
+             "\n"
+             "  --port N     listen on port N (default 8765; 0 picks a free port)\n"
+             "  --help       show this help\n"
+             "  --version    show the version\n"
+             "\n"
+             "Once it listens it prints \"listening on 127.0.0.1:PORT\"; every request line goes to\n"
+             "standard error. Stop it with Ctrl+C or SIGTERM.\n",
              to);
 }
 
@@ -48,6 +57,11 @@ void printUsage(std::FILE* to) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       printUsage(stdout);
+      std::exit(0);
+    }
+    if (arg == "--version") {
+      std::printf("quorvane-demo-service %.*s\n", static_cast<int>(quorvane::kVersion.size()),
+                  quorvane::kVersion.data());
       std::exit(0);
     }
     if (arg != "--port" || i + 1 == argc) {
