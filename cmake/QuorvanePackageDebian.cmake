@@ -1,0 +1,51 @@
+# The Debian package, build/package/quorvane_<version>_amd64.deb, made by
+# `scripts/build package` with CPack from the install rules of
+# cmake/QuorvaneInstall.cmake. Depends comes from the programs' libraries
+# (dpkg-shlibdeps), never from a list kept by hand.
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Quorvane maintainers <maintainers@users.noreply.c-seed-8c432abc.example>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/build/package)
+set(CPACK_OUTPUT_FILE_PREFIX "")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is loaded at the first request (service/curl_library.cpp), so
+# dpkg-shlibdeps does not see it among the programs' libraries. Its entry is
+# taken from the shlibs file of the package that ships the library found
+# here, as dpkg-shlibdeps takes the others.
+find_package(CURL REQUIRED)
+get_filename_component(curl_directory "${CURL_LIBRARIES}" DIRECTORY)
+set(curl_library "${curl_directory}/libcurl.so.4")  # the soname curl_library.cpp loads
+execute_process(COMMAND dpkg-query --search "${curl_library}"
+                OUTPUT_VARIABLE curl_owner RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT failed)
+  string(REGEX REPLACE ":.*" "" curl_package "${curl_owner}")
+  execute_process(COMMAND dpkg-query --control-show "${curl_package}" shlibs
+                  OUTPUT_VARIABLE curl_shlibs RESULT_VARIABLE failed)
+endif()
+if(failed OR NOT curl_shlibs MATCHES "(^|\n)libcurl 4 ([^\n]+)")
+  message(FATAL_ERROR "No Debian package with shlibs ships ${curl_library}: run scripts/install-deps")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_2}")
+# The window's texts are Chinese; without a CJK font they show as boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "keyword research tool with a bulk miner and a keyword library\n"
+    "Quorvane asks a keyword service for the keywords it recommends for a seed\n"
+    "keyword, with the seed's search volumes, and expands every listed keyword\n"
+    "into its own recommendations.\n"
+    "\n"
+    "This package carries the window (quorvane), the bulk miner into CSV files\n"
+    "and keyword libraries (quorvane-batch), the keyword library's tool for\n"
+    "exports, roots, groups and HTML reports (quorvane-library), and a demo\n"
+    "keyword service to try them offline (quorvane-demo-service).")
+string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
+
+include(CPack)
