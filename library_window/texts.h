@@ -45,6 +45,10 @@ inline constexpr std::string_view kNegativeInputLabel = "新否定词：";
 inline constexpr std::string_view kAdd = "添加";
 inline constexpr std::string_view kRemove = "删除";
 inline constexpr std::string_view kImportWords = "从文件导入…";
+inline constexpr std::string_view kNegativeNotAdded = "未添加（已在列表中，或不含可比较的文字）：";
+// "已导入 12 个否定词"
+inline constexpr std::string_view kNegativeImported = "已导入 ";
+inline constexpr std::string_view kNegativeImportedEnd = " 个否定词";
 
 // The table's context menu.
 inline constexpr std::string_view kAddAsNegative = "将所选关键词设为否定词";
@@ -63,6 +67,8 @@ inline constexpr std::string_view kJobsLabel = "并发请求数：";
 inline constexpr std::string_view kStart = "开始挖掘";
 inline constexpr std::string_view kStop = "停止";
 inline constexpr std::string_view kNameProgress = "挖掘进度";
+inline constexpr std::string_view kMiningDone = "挖掘完成";
+inline constexpr std::string_view kMiningStopped = "挖掘已停止";
 // "关键词 1,234  请求 1,300  失败 0  用时 12.3 秒"
 inline constexpr std::string_view kProgressKeywords = "关键词";
 inline constexpr std::string_view kProgressRequests = "请求";
@@ -99,6 +105,7 @@ inline constexpr std::string_view kCsvFiles = "CSV 文件 (*.csv)";
 inline constexpr std::string_view kHtmlFiles = "网页 (*.html)";
 inline constexpr std::string_view kCannotOpen = "无法打开词库";
 inline constexpr std::string_view kCancel = "取消";
+inline constexpr std::string_view kWorking = "正在处理…";
 inline constexpr std::string_view kNoLibrary = "未打开词库。请从“文件”菜单打开或新建一个词库。";
 
 }  // namespace quorvane::library_window::texts

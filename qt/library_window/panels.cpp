@@ -1,0 +1,274 @@
+#include "qt/library_window/panels.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <chrono>
+
+#include "library_window/texts.h"
+#include "qt/library_window/shown_text.h"
+
+namespace quorvane::library_window_qt {
+namespace texts = library_window::texts;
+namespace {
+
+template <typename Widget, typename... Arguments>
+Widget* named(const char* objectName, Arguments&&... arguments) {
+  auto* widget = new Widget(std::forward<Arguments>(arguments)...);
+  widget->setObjectName(QLatin1String(objectName));
+  return widget;
+}
+
+// `mnemonic` off: the label's Alt key is taken by the menu bar.
+QLabel* labelFor(std::string_view text, QWidget* buddy, bool mnemonic = true) {
+  QString caption = qtText(text);
+  if (!mnemonic) caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+  auto* label = new QLabel(caption);
+  label->setBuddy(buddy);
+  // A label names its control for a screen reader as well as for the eye.
+  buddy->setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QChar(0xff1a)));
+  return label;
+}
+
+QTreeWidget* figuresTable(const char* objectName, const std::array<std::string_view, 3>& columns) {
+  auto* table = named<QTreeWidget>(objectName);
+  table->setRootIsDecorated(false);
+  table->setUniformRowHeights(true);
+  table->setColumnCount(3);
+  QStringList headers;
+  for (std::string_view column : columns) headers << qtText(column);
+  table->setHeaderLabels(headers);
+  table->header()->setStretchLastSection(false);
+  table->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  table->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  table->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  return table;
+}
+
+QTreeWidgetItem* figuresRow(const QString& first, std::int64_t second, std::int64_t third) {
+  auto* item = new QTreeWidgetItem({first, groupedNumber(second), groupedNumber(third)});
+  item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+  return item;
+}
+
+}  // namespace
+
+FilterRow::FilterRow(QWidget* parent) : QWidget(parent) {
+  words = named<QLineEdit>("filterWords");
+  words->setPlaceholderText(qtText(texts::kFilterPlaceholder));
+  words->setClearButtonEnabled(true);
+  minTotal = named<QLineEdit>("minTotal");
+  // Up to 15 digits: any total a service gives, and never an overflow.
+  minTotal->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,15}")), minTotal));
+  minTotal->setMaximumWidth(110);
+  onlyWithFigures = named<QCheckBox>("onlyWithFigures", qtText(texts::kOnlyWithFigures));
+
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // Ctrl+F reaches the filter; Alt+F is the File menu's.
+  layout->addWidget(labelFor(texts::kFilterLabel, words, false));
+  layout->addWidget(words, 1);
+  layout->addSpacing(12);
+  layout->addWidget(labelFor(texts::kMinTotalLabel, minTotal));
+  layout->addWidget(minTotal);
+  layout->addSpacing(12);
+  layout->addWidget(onlyWithFigures);
+}
+
+NegativePanel::NegativePanel(QWidget* parent) : QWidget(parent) {
+  list = named<QListWidget>("negativeList");
+  list->setAccessibleName(qtText(texts::kNameNegativeList));
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  input = named<QLineEdit>("negativeInput");
+  add = named<QPushButton>("negativeAdd", qtText(texts::kAdd));
+  remove = named<QPushButton>("negativeRemove", qtText(texts::kRemove));
+  importFile = named<QPushButton>("negativeImport", qtText(texts::kImportWords));
+  // Enter in the box adds the word.
+  add->setAutoDefault(false);
+
+  auto* inputRow = new QHBoxLayout;
+  inputRow->addWidget(labelFor(texts::kNegativeInputLabel, input));
+  inputRow->addWidget(input, 1);
+  inputRow->addWidget(add);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(remove);
+  buttons->addWidget(importFile);
+  buttons->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(list, 1);
+  layout->addLayout(inputRow);
+  layout->addLayout(buttons);
+}
+
+void NegativePanel::setWords(const std::vector<std::string>& words) {
+  list->clear();
+  for (const std::string& word : words) list->addItem(qtText(word));
+}
+
+GroupsPanel::GroupsPanel(QWidget* parent) : QWidget(parent) {
+  list = figuresTable("groupList", texts::kGroupColumns);
+  list->setAccessibleName(qtText(texts::kNameGroupList));
+  wordsFile = named<QPushButton>("rootsWordsFile", qtText(texts::kWordsFile));
+  stopRootsFile = named<QPushButton>("rootsStopFile", qtText(texts::kStopRootsFile));
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(wordsFile);
+  buttons->addWidget(stopRootsFile);
+  buttons->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(list, 1);
+  layout->addLayout(buttons);
+}
+
+void GroupsPanel::setGroups(const std::vector<library_window::GroupRow>& groups,
+                            const std::optional<std::string>& selected) {
+  // Filling the list is not the user choosing a group.
+  const QSignalBlocker quiet(list);
+  list->clear();
+  std::uint64_t keywords = 0;
+  std::int64_t total = 0;
+  for (const library_window::GroupRow& group : groups) {
+    keywords += group.keywords;
+    total += group.total;
+  }
+  auto* all = figuresRow(qtText(texts::kAllGroups), static_cast<std::int64_t>(keywords), total);
+  list->addTopLevelItem(all);
+  QTreeWidgetItem* current = all;
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(groups.size()));
+  for (const library_window::GroupRow& group : groups) {
+    auto* item = figuresRow(qtText(group.root), static_cast<std::int64_t>(group.keywords), group.total);
+    item->setData(0, Qt::UserRole, true);  // a group, not 全部
+    if (selected && *selected == group.root) current = item;
+    items << item;
+  }
+  list->addTopLevelItems(items);
+  list->setCurrentItem(current);
+}
+
+void GroupsPanel::clear() { list->clear(); }
+
+HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent) {
+  table = figuresTable("historyTable", texts::kHistoryColumns);
+  table->setAccessibleName(qtText(texts::kNameHistory));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(table);
+}
+
+void HistoryPanel::setHistory(const std::vector<library_window::DayFigures>& days) {
+  table->clear();
+  QList<QTreeWidgetItem*> items;
+  // The latest day first: it is the one a user looks for.
+  for (auto day = days.rbegin(); day != days.rend(); ++day) items << figuresRow(qtText(day->day), day->today, day->total);
+  table->addTopLevelItems(items);
+}
+
+MiningPanel::MiningPanel(QWidget* parent) : QWidget(parent) {
+  seeds = named<QPlainTextEdit>("seeds");
+  seeds->setTabChangesFocus(true);
+  seeds->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A few lines show; the table above needs the height more.
+  seeds->setMaximumHeight(6 * seeds->fontMetrics().lineSpacing());
+  seedsFile = named<QPushButton>("seedsFile", qtText(texts::kSeedsFromFile));
+  depth = named<QSpinBox>("depth");
+  depth->setRange(0, 10);
+  depth->setValue(2);
+  pause = named<QSpinBox>("pause");
+  pause->setRange(0, 60'000);
+  pause->setSingleStep(50);
+  pause->setValue(100);
+  jobs = named<QSpinBox>("jobs");
+  jobs->setRange(1, 32);
+  jobs->setValue(1);
+  withVolumes = named<QCheckBox>("withVolumes", qtText(texts::kWithVolumes));
+  start = named<QPushButton>("miningStart", qtText(texts::kStart));
+  stop = named<QPushButton>("miningStop", qtText(texts::kStop));
+  progress = named<QProgressBar>("miningProgress");
+  progress->setAccessibleName(qtText(texts::kNameProgress));
+  progress->setRange(0, 1000);
+  progress->setValue(0);
+  progress->setTextVisible(false);
+  counts = named<QLabel>("miningCounts");
+  counts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  showProgress({});
+  setRunning(false);
+
+  auto* seedsColumn = new QVBoxLayout;
+  seedsColumn->addWidget(labelFor(texts::kSeedsLabel, seeds));
+  seedsColumn->addWidget(seeds, 1);
+  seedsColumn->addWidget(seedsFile, 0, Qt::AlignLeft);
+
+  auto* options = new QGridLayout;
+  options->addWidget(labelFor(texts::kDepthLabel, depth), 0, 0);
+  options->addWidget(depth, 0, 1);
+  options->addWidget(labelFor(texts::kPauseLabel, pause), 0, 2);
+  options->addWidget(pause, 0, 3);
+  options->addWidget(labelFor(texts::kJobsLabel, jobs), 0, 4);
+  options->addWidget(jobs, 0, 5);
+  options->addWidget(withVolumes, 1, 0, 1, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(start);
+  buttons->addWidget(stop);
+  buttons->addStretch(1);
+  options->addLayout(buttons, 1, 2, 1, 4);
+  options->addWidget(progress, 2, 0, 1, 6);
+  options->addWidget(counts, 3, 0, 1, 6);
+  options->setColumnStretch(6, 1);
+  options->setRowStretch(4, 1);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->addLayout(seedsColumn, 2);
+  layout->addSpacing(12);
+  layout->addLayout(options, 3);
+}
+
+library_window::MiningSettings MiningPanel::settings() const {
+  library_window::MiningSettings settings;
+  for (const QString& line : seeds->toPlainText().split(QLatin1Char('\n'))) {
+    const QString seed = line.trimmed();
+    if (!seed.isEmpty()) settings.seeds.push_back(utf8(seed));
+  }
+  settings.depth = depth->value();
+  settings.volumes = withVolumes->isChecked();
+  settings.pauseMs = pause->value();
+  settings.jobs = jobs->value();
+  return settings;
+}
+
+void MiningPanel::setRunning(bool running) {
+  start->setEnabled(!running);
+  stop->setEnabled(running);
+  seedsFile->setEnabled(!running);
+}
+
+void MiningPanel::showProgress(const library_window::MiningProgress& shown) {
+  const double seconds = std::chrono::duration<double>(shown.elapsed).count();
+  counts->setText(QStringLiteral("%1 %2  %3 %4  %5 %6  %7 %8 %9")
+                      .arg(qtText(texts::kProgressKeywords), groupedNumber(static_cast<std::int64_t>(shown.keywords)),
+                           qtText(texts::kProgressRequests), groupedNumber(static_cast<std::int64_t>(shown.requests)),
+                           qtText(texts::kProgressFailed), groupedNumber(static_cast<std::int64_t>(shown.failed)),
+                           qtText(texts::kProgressElapsed), QString::number(seconds, 'f', 1), qtText(texts::kSeconds)));
+  // The bar follows the depth being expanded: how much of it is done.
+  if (shown.finished) {
+    progress->setValue(progress->maximum());
+  } else if (shown.atDepth > 0) {
+    const std::uint64_t done = shown.atDepth - std::min(shown.leftAtDepth, shown.atDepth);
+    progress->setValue(static_cast<int>(done * 1000 / shown.atDepth));
+  } else {
+    progress->setValue(0);
+  }
+}
+
+}  // namespace quorvane::library_window_qt
