@@ -49,8 +49,8 @@ PRAGMA application_id = 1364350513;
 // negative words, each as typed and by its key (normaliseKeyword), ordered by
 // id as they were added (ids never come back, so a reader can tell from the
 // id sequence and the count that the words changed); and named settings,
-// such as the library window's. Format 1
-// files gain both tables, empty, and keep everything else as it is.
+// such as the library window's. Format 1 files gain both tables, empty, and
+// keep everything else as it is.
 constexpr const char* kSchemaVersion2 = R"sql(
 CREATE TABLE negative_word (
   id   INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -63,12 +63,12 @@ CREATE TABLE setting (
 ) WITHOUT ROWID;
 )sql";
 
-// kMigrations[n] takes a library of format n to format n + 1; format 0 is
-// the empty file. A later format adds its step here and raises
-// kLibraryFormat; each step runs in the transaction that sets user_version.
 // The oldest format a read-only connection reads without migrating it.
 constexpr std::int64_t kOldestReadableFormat = 1;
 
+// kMigrations[n] takes a library of format n to format n + 1; format 0 is
+// the empty file. A later format adds its step here and raises
+// kLibraryFormat; each step runs in the transaction that sets user_version.
 constexpr std::array<const char*, kLibraryFormat> kMigrations = {kSchemaVersion1, kSchemaVersion2};
 static_assert(kApplicationId == 1364350513);
 

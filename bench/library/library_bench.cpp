@@ -10,7 +10,10 @@
 //                         wall time of the whole program (start-up included)
 //                         and by its CPU time (user + system, from wait4: what
 //                         a busy machine cannot inflate); a plain export
-//                         beside it as the baseline; best of three runs
+//                         beside it as the baseline, and the same export
+//                         with the 1,000 words stored in the library
+//                         (negative import) instead of --exclude-file; best
+//                         of three runs
 //   peak memory           the export's maximum resident size (wait4), CSV
 //                         and XLSX
 //
@@ -139,8 +142,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf("(goals: export at least 200,000 keywords/s; peak memory at most 100 MiB and flat)\n");
-  std::printf("%-10s %11s %10s %14s %14s %14s %8s %10s %10s\n", "keywords", "build kw/s", "B/keyword",
-              "export kw/s", "export kw/CPUs", "plain kw/CPUs", "written", "CSV peak", "XLSX peak");
+  std::printf("%-10s %11s %10s %14s %14s %14s %15s %8s %10s %10s\n", "keywords", "build kw/s", "B/keyword",
+              "export kw/s", "export kw/CPUs", "plain kw/CPUs", "stored kw/CPUs", "written", "CSV peak", "XLSX peak");
   for (const long keywords : {100'000L, 1'000'000L}) {
     const fs::path file = folder / ("kw-" + std::to_string(keywords) + ".db");
     const double buildRate = buildInChild(file, keywords);
@@ -149,18 +152,22 @@ int main(int argc, char** argv) {
     const std::vector<std::string> filtered = {"export", file.string(), "-q", "--exclude-file", negative.string(),
                                                "--min-total", "50000", "-o", csv};
     const RunFigures withFilters = bestOf(3, filtered);
-    std::size_t written = 0;
-    {
+    const auto rowsWritten = [&csv] {
+      std::size_t lines = 0;
       std::ifstream in(csv, std::ios::binary);
-      for (std::string line; std::getline(in, line);) ++written;
-      written -= 1;  // the header
-    }
+      for (std::string line; std::getline(in, line);) ++lines;
+      return lines - 1;  // the header
+    };
+    const std::size_t written = rowsWritten();
     const RunFigures plain = bestOf(3, {"export", file.string(), "-q", "-o", csv});
+    (void)bestOf(1, {"negative", "import", file.string(), negative.string()});
+    const RunFigures stored = bestOf(3, {"export", file.string(), "-q", "--min-total", "50000", "-o", csv});
+    if (rowsWritten() != written) std::printf("the stored words hid other keywords than --exclude-file\n");
     const RunFigures workbook = bestOf(1, {"export", file.string(), "-q", "-o", (folder / "out.xlsx").string()});
     const auto perSecond = [keywords](double time) { return static_cast<double>(keywords) / time; };
-    std::printf("%-10ld %11.0f %10.1f %14.0f %14.0f %14.0f %7.1f%% %6.1f MiB %6.1f MiB\n", keywords, buildRate,
-                bytesPerKeyword, perSecond(withFilters.seconds), perSecond(withFilters.cpuSeconds),
-                perSecond(plain.cpuSeconds), 100.0 * static_cast<double>(written) / static_cast<double>(keywords),
+    std::printf("%-10ld %11.0f %10.1f %14.0f %14.0f %14.0f %15.0f %7.1f%% %6.1f MiB %6.1f MiB\n", keywords,
+                buildRate, bytesPerKeyword, perSecond(withFilters.seconds), perSecond(withFilters.cpuSeconds),
+                perSecond(plain.cpuSeconds), perSecond(stored.cpuSeconds), 100.0 * static_cast<double>(written) / static_cast<double>(keywords),
                 std::max(withFilters.peakMiB, plain.peakMiB), workbook.peakMiB);
     std::fflush(stdout);
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
