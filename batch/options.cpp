@@ -107,12 +107,30 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       ->type_name("FILE")
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("-j,--jobs", options.jobs,
+                 "requests in flight at once, each on a kept-alive connection of its own; the output is the "
+                 "same for any number")
+      ->type_name("N")
+      ->capture_default_str()
+      ->check(range(1, 32));
+  double rate = 0;
+  app.add_option("--rate", rate, "at most this many requests start in any second, across jobs (default: no limit)")
+      ->type_name("R")
+      ->check(CLI::Range(0.01, 1000.0).description(""));
+  app.add_option("--give-up", options.giveUpSeconds,
+                 "end the run, as Ctrl-C does, once the service has refused every request for this many seconds")
+      ->type_name("SECONDS")
+      ->capture_default_str()
+      ->check(range(1, 7 * 86'400));
   app.add_flag("-q,--quiet", options.quiet, "no progress display");
   app.add_option("--backoff-ms", options.backoffMs)->group("")->check(range(0, 3'600'000));
+  app.add_flag("--new-connections", options.newConnections)->group("");
   app.footer(
       "Exit codes: 0 done, 1 bad input or unwritable output, 2 some keywords failed (listed on standard error),\n"
-      "130 stopped by Ctrl-C or SIGTERM. An interrupted run into a FILE goes on with --resume; one with --library\n"
-      "goes on when the same command runs again.");
+      "3 the service refused every request for --give-up seconds, 130 stopped by Ctrl-C or SIGTERM. An\n"
+      "interrupted run into a FILE goes on with --resume; one with --library goes on when the same command runs\n"
+      "again. A refusal (HTTP 429 or 503, a cut connection, a page that is no answer) is never taken for an\n"
+      "answer: the run slows down and asks again.");
 
   try {
     app.parse(argc, argv);
@@ -131,6 +149,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   if (app.count("--limit") > 0) options.limit = limit;
   if (app.count("--host") > 0) options.host = host;
   if (app.count("--library") > 0) options.library = library;
+  if (app.count("--rate") > 0) options.rate = rate;
   return {options, 0};
 }
 

@@ -37,6 +37,15 @@ struct BatchOptions {
   // The first wait before a retry; each later one doubles it. Not in --help:
   // tests shorten it so that their retries take milliseconds.
   int backoffMs = 1000;
+  // Requests in flight at once, each on a kept-alive connection of its own.
+  int jobs = 1;
+  // Starts a second at most, across jobs.
+  std::optional<double> rate;
+  // Seconds of refusals with no answer between them after which the run ends.
+  int giveUpSeconds = 600;
+  // A new connection for every request, as the window does. Not in --help:
+  // the benchmarks compare it with kept-alive connections.
+  bool newConnections = false;
 };
 
 struct ParsedCommandLine {

@@ -40,4 +40,14 @@ std::optional<Volumes> RecordedSource::volumes(const std::string& keyword) {
 
 bool RecordedSource::stopped() const { return m_fetcher.stopRequested(); }
 
+void RecordedSource::expectWords(const std::string& keyword) {
+  if (m_record == nullptr || !m_record->hasWords(keyword)) m_fetcher.expect(kRecommendedWordsPath, keyword);
+}
+
+void RecordedSource::expectVolumes(const std::string& keyword) {
+  if (m_record == nullptr || !m_record->hasVolumes(keyword)) m_fetcher.expect(kVolumeStatsPath, keyword);
+}
+
+std::size_t RecordedSource::lookahead() const { return mining::lookaheadFor(m_fetcher); }
+
 }  // namespace quorvane::batch

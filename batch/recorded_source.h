@@ -32,6 +32,9 @@ class RecordedSource final : public AnswerSource {
   [[nodiscard]] std::optional<std::vector<std::string>> recommendedWords(const std::string& keyword) override;
   [[nodiscard]] std::optional<Volumes> volumes(const std::string& keyword) override;
   [[nodiscard]] bool stopped() const override;
+  void expectWords(const std::string& keyword) override;
+  void expectVolumes(const std::string& keyword) override;
+  [[nodiscard]] std::size_t lookahead() const override;
 
  private:
   [[nodiscard]] std::optional<std::vector<std::string>> wholeAnswer(const std::string& keyword);

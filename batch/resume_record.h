@@ -74,6 +74,8 @@ class ResumeRecord {
   [[nodiscard]] const CrawlPlan& plan() const { return m_plan; }
   [[nodiscard]] std::size_t recordedAnswers() const { return m_words.size() + m_volumes.size(); }
 
+  [[nodiscard]] bool hasWords(const std::string& keyword) const { return m_words.contains(keyword); }
+  [[nodiscard]] bool hasVolumes(const std::string& keyword) const { return m_volumes.contains(keyword); }
   // A recorded answer, handed out once.
   [[nodiscard]] std::optional<std::vector<std::string>> takeWords(const std::string& keyword);
   [[nodiscard]] std::optional<Volumes> takeVolumes(const std::string& keyword);

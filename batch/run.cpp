@@ -238,15 +238,25 @@ std::string planDifference(const CrawlPlan& recorded, const CrawlPlan& now) {
   return {};
 }
 
-// "depth 2: 1,885 keywords, 412 left at this depth, 9.8 requests/s, 0 failed".
-std::string progressText(const CrawlStatus& status, std::uint64_t requests,
+// "depth 2: 1,885 keywords, 412 left at this depth, 9.8 requests/s, 0 failed",
+// and when the service has pushed back ", 3 refused, slowed to 4.2 requests/s".
+std::string progressText(const CrawlStatus& status, const KeywordFetcher::Counts& counts,
                          std::chrono::steady_clock::duration elapsed) {
   const double seconds = std::chrono::duration<double>(elapsed).count();
-  const double rate = seconds > 0 ? static_cast<double>(requests) / seconds : 0.0;
-  char line[256];
-  std::snprintf(line, sizeof line, "depth %d: %s keywords, %s left at this depth, %.1f requests/s, %s failed",
-                status.depth, withThousands(status.written).c_str(), withThousands(status.leftAtDepth).c_str(), rate,
-                withThousands(status.failures).c_str());
+  const double rate = seconds > 0 ? static_cast<double>(counts.requestsSent) / seconds : 0.0;
+  char line[320];
+  int length =
+      std::snprintf(line, sizeof line, "depth %d: %s keywords, %s left at this depth, %.1f requests/s, %s failed",
+                    status.depth, withThousands(status.written).c_str(), withThousands(status.leftAtDepth).c_str(),
+                    rate, withThousands(status.failures).c_str());
+  if (counts.refusals > 0 && length > 0 && static_cast<std::size_t>(length) < sizeof line) {
+    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), ", %s refused",
+                            withThousands(counts.refusals).c_str());
+  }
+  if (counts.slowedTo && length > 0 && static_cast<std::size_t>(length) < sizeof line) {
+    std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), ", slowed to %.1f requests/s",
+                  *counts.slowedTo);
+  }
   return line;
 }
 
@@ -259,14 +269,24 @@ void appendHeader(std::string& out, bool volumes) {
   }
 }
 
+FetchSettings fetchSettings(const BatchOptions& options) {
+  FetchSettings settings;
+  settings.pause = std::chrono::milliseconds{options.pauseMs};
+  settings.retries = options.retries;
+  settings.backoff = std::chrono::milliseconds{options.backoffMs};
+  settings.jobs = options.jobs;
+  settings.rate = options.rate;
+  settings.giveUp = std::chrono::seconds{options.giveUpSeconds};
+  settings.connections = options.newConnections ? Connections::perRequest : Connections::keptAlive;
+  return settings;
+}
+
 class Run {
  public:
   Run(int argc, char** argv, BatchOptions options)
       : m_argc(argc), m_argv(argv), m_options(std::move(options)),
         m_progress(stderr, isTerminal(stderr) && !m_options.quiet),
-        m_fetcher(FetchSettings{std::chrono::milliseconds{m_options.pauseMs}, m_options.retries,
-                                std::chrono::milliseconds{m_options.backoffMs}},
-                  cli::stopRequested) {}
+        m_fetcher(fetchSettings(m_options), cli::stopRequested) {}
 
   int execute() {
     const Seeds seeds = collectSeeds(m_options);
@@ -479,17 +499,34 @@ class Run {
       output->write(row);
     };
     const std::function<void(const CrawlStatus&)> onStatus = [&](const CrawlStatus& status) {
-      if (m_progress.due()) m_progress.show(progressText(status, m_fetcher.requestsSent(), m_progress.elapsed()));
+      if (m_progress.due()) m_progress.show(progressText(status, m_fetcher.counts(), m_progress.elapsed()));
     };
     const CrawlResult result = crawl(m_plan, source, onRow, onStatus);
+    // Answers fetched ahead that the walk no longer needs are not waited for.
+    m_fetcher.close();
+    const KeywordFetcher::Counts counts = m_fetcher.counts();
 
     if (m_store) m_store->commit();
     if (output != nullptr) output->sync();
     if (m_record) m_record->sync();
     m_progress.clear();
     const std::string summary =
-        summaryLine(result.written, m_fetcher.requestsSent(), result.failed.size(), m_progress.elapsed());
+        summaryLine(result.written, counts.requestsSent, result.failed.size(), m_progress.elapsed());
+    if (counts.refusals > 0) {
+      say("the service refused " + withThousands(counts.refusals) +
+          (counts.refusals == 1 ? " request" : " requests") + ", each asked again after a wait");
+    }
 
+    if (result.stopped && m_fetcher.gaveUp()) {
+      say("the service refused every request for " + std::to_string(m_options.giveUpSeconds) +
+          " seconds; gave up: " + summary);
+      if (m_store) {
+        say("what it found is in " + *m_options.library + "; to go on later, run the same command again");
+      } else if (m_record) {
+        say("to go on later, run: " + resumeCommand(m_argc, m_argv));
+      }
+      return kExitRefused;
+    }
     if (result.stopped) {
       say("stopped: " + summary);
       if (m_store) {

@@ -1,5 +1,6 @@
 #include "mining/crawl.h"
 
+#include <algorithm>
 #include <deque>
 #include <unordered_set>
 
@@ -17,6 +18,7 @@ class Walk {
       : m_plan(plan), m_source(source), m_onRow(onRow), m_onStatus(onStatus) {}
 
   CrawlResult run() {
+    if (m_plan.volumes) expectVolumesOfNew(m_plan.seeds);
     for (const std::string& seed : m_plan.seeds) {
       if (limitReached()) return finish(false);
       if (!add(seed, 0, kNoParent)) return finish(true);
@@ -24,7 +26,12 @@ class Walk {
     std::size_t levelBegin = 0;
     std::size_t levelEnd = m_keywords.size();
     for (int depth = 0; depth < m_plan.depth && levelBegin < levelEnd; ++depth) {
+      std::size_t expected = levelBegin;  // the rows whose words are announced
       for (std::size_t row = levelBegin; row < levelEnd; ++row) {
+        for (const std::size_t until = std::min(levelEnd, row + m_source.lookahead()); expected < until;
+             ++expected) {
+          m_source.expectWords(m_keywords[expected]);
+        }
         if (limitReached()) return finish(false);
         if (m_source.stopped()) return finish(true);
         m_status.depth = depth;
@@ -36,6 +43,7 @@ class Walk {
           markFailed(row);
           continue;
         }
+        if (m_plan.volumes) expectVolumesOfNew(*words);
         for (const std::string& word : *words) {
           if (limitReached()) return finish(false);
           if (!add(word, depth + 1, row)) return finish(true);
@@ -49,6 +57,20 @@ class Walk {
 
  private:
   [[nodiscard]] bool limitReached() const { return m_plan.limit && m_result.written >= *m_plan.limit; }
+
+  // Announces the volume requests that adding `keywords` will make: those
+  // of the keywords not seen before, up to the limit.
+  void expectVolumesOfNew(const std::vector<std::string>& keywords) {
+    std::unordered_set<std::string> added;
+    std::uint64_t rows = m_result.written;
+    for (const std::string& keyword : keywords) {
+      if (m_plan.limit && rows >= *m_plan.limit) return;
+      std::string key = text::normaliseKeyword(keyword);
+      if (key.empty() || m_seen.contains(key) || !added.insert(std::move(key)).second) continue;
+      m_source.expectVolumes(keyword);
+      ++rows;
+    }
+  }
 
   // Writes the row of a keyword not seen before. False when a stop came while
   // its volumes were being fetched; the keyword is then not written.

@@ -55,6 +55,15 @@ class AnswerSource {
   [[nodiscard]] virtual std::optional<std::vector<std::string>> recommendedWords(const std::string& keyword) = 0;
   [[nodiscard]] virtual std::optional<Volumes> volumes(const std::string& keyword) = 0;
   [[nodiscard]] virtual bool stopped() const = 0;
+
+  // The walk will ask for these soon, in the order of these calls; a source
+  // that fetches may start on them ahead. The walk's rows do not depend on
+  // it: only how long they take does.
+  virtual void expectWords(const std::string& keyword) { static_cast<void>(keyword); }
+  virtual void expectVolumes(const std::string& keyword) { static_cast<void>(keyword); }
+  // How many rows ahead the walk announces its words: enough to keep every
+  // request of a source's jobs busy (0: none).
+  [[nodiscard]] virtual std::size_t lookahead() const { return 0; }
 };
 
 struct CrawlResult {

@@ -2,83 +2,364 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <memory>
+#include <deque>
+#include <list>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
+#include <vector>
 
-#include "service/http_get.h"
 #include "service/keyword_service.h"
-#include "text/byte_text.h"
 
 namespace quorvane::mining {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // How often a wait looks for a stop request: well below what a person notices.
 constexpr auto kStopPoll = std::chrono::milliseconds{20};
 constexpr auto kLongestBackoff = std::chrono::milliseconds{60'000};
+// The rate never falls below this, so that a run the service refuses still
+// asks now and then and sees when it answers again.
+constexpr double kLowestRate = 0.2;
+// Each answer raises a cut rate by this much a second, spread over a second's
+// answers: the rate climbs this many requests a second, each second.
+constexpr double kRateIncrease = 0.5;
+// A refusal cuts the rate to this share of what the service answered in the
+// second before.
+constexpr double kRateCut = 0.85;
+// A cut rate that has held back no start for this long no longer binds: the
+// run is back to its own pace.
+constexpr auto kRecovered = std::chrono::seconds{10};
+
+enum class Outcome { answer, nothing, refusal };
+
+Outcome outcomeOf(const HttpResponse& response) {
+  if (response.connectionCut || response.status == 429 || response.status == 503) return Outcome::refusal;
+  if (response.body.empty()) return Outcome::nothing;
+  return looksLikeAnswer(response.body) ? Outcome::answer : Outcome::refusal;
+}
+
+std::chrono::milliseconds grown(std::chrono::milliseconds base, int times) {
+  auto wait = base;
+  for (int i = 1; i < times && wait < kLongestBackoff; ++i) wait *= 2;
+  return std::min(wait, kLongestBackoff);
+}
+
+struct Task {
+  std::string address;
+  bool later = false;     // expected among the walk's next words, not its very next requests
+  bool demanded = false;  // the walk waits for it
+  bool started = false;
+  bool running = false;
+  bool done = false;
+  std::optional<std::string> answer;
+  int failures = 0;
+  int refusals = 0;
+  Clock::time_point notBefore{};
+};
 
 }  // namespace
 
-// False when a stop was requested before the time came.
-bool KeywordFetcher::waitUntil(Clock::time_point deadline) const {
-  for (;;) {
-    if (stopRequested()) return false;
-    const auto now = Clock::now();
-    if (now >= deadline) return true;
-    std::this_thread::sleep_for(std::min<Clock::duration>(deadline - now, kStopPoll));
+struct KeywordFetcher::State {
+  explicit State(FetchSettings fetchSettings) : settings(fetchSettings) {}
+
+  const FetchSettings settings;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::list<Task> tasks;  // in the walk's order; a running task is never erased
+  std::vector<std::thread> workers;
+  std::vector<bool> busy;  // per worker
+  bool closing = false;
+  bool gaveUp = false;
+  bool abandoned = false;
+  int running = 0;
+  Counts counts;
+
+  Clock::time_point nextStart{};     // the rate's earliest next start
+  Clock::time_point notBeforeAll{};  // the service's Retry-After
+  std::optional<double> cutRate;
+  Clock::time_point lastCut{};
+  Clock::time_point lastHeldBack{};  // the last start the cut rate delayed
+  std::optional<Clock::time_point> refusingSince;
+  std::deque<Clock::time_point> recentAnswers;  // those of the last second
+
+  [[nodiscard]] std::optional<double> rate() const {
+    if (cutRate && settings.rate) return std::min(*cutRate, *settings.rate);
+    return cutRate ? cutRate : settings.rate;
   }
+
+  void forgetOldAnswers(Clock::time_point now) {
+    while (!recentAnswers.empty() && now - recentAnswers.front() > std::chrono::seconds{1}) {
+      recentAnswers.pop_front();
+    }
+  }
+
+  void checkGiveUp(Clock::time_point now) {
+    if (refusingSince && now - *refusingSince >= settings.giveUp) gaveUp = true;
+  }
+
+  // The task this worker may start now, or nothing with `wake` lowered to
+  // when one may be. The one the walk waits for goes first.
+  std::list<Task>::iterator pick(Clock::time_point now, Clock::time_point connectionFree, Clock::time_point& wake) {
+    const int speculative = static_cast<int>(
+        std::count_if(tasks.begin(), tasks.end(), [](const Task& t) { return t.started && !t.demanded; }));
+    const auto allowed = std::max(connectionFree, notBeforeAll);
+    auto firstReady = tasks.end();
+    for (auto task = tasks.begin(); task != tasks.end(); ++task) {
+      if (task->running || task->done) continue;
+      // Beyond the one the walk waits for, at most jobs - 1 answers are
+      // fetched ahead: a stop or a kill then loses no more than `jobs`.
+      if (!task->demanded && !task->started && speculative >= settings.jobs - 1) continue;
+      const auto ready = std::max(allowed, task->notBefore);
+      if (ready <= now && nextStart > now && cutRate) lastHeldBack = now;
+      const auto when = std::max(ready, nextStart);
+      if (when > now) {
+        wake = std::min(wake, when);
+        continue;
+      }
+      if (task->demanded) return task;
+      if (firstReady == tasks.end()) firstReady = task;
+    }
+    return firstReady;
+  }
+
+  void noteStart(Clock::time_point now) {
+    const auto limit = rate();
+    nextStart = limit ? now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / *limit))
+                      : now;
+  }
+
+  void noteAnswer(Clock::time_point now) {
+    refusingSince.reset();
+    recentAnswers.push_back(now);
+    forgetOldAnswers(now);
+    if (!cutRate) return;
+    *cutRate += kRateIncrease / std::max(*cutRate, 1.0);
+    if ((settings.rate && *cutRate >= *settings.rate) || now - lastHeldBack > kRecovered) cutRate.reset();
+  }
+
+  void noteRefusal(Task& task, const HttpResponse& response, Clock::time_point started, Clock::time_point now) {
+    ++counts.refusals;
+    ++task.refusals;
+    if (!refusingSince) refusingSince = now;
+    checkGiveUp(now);
+    // One cut for each round of requests: the refusals of requests started
+    // before the last cut say nothing of the rate it set.
+    if (started >= lastCut) {
+      forgetOldAnswers(now);
+      double base = std::max(static_cast<double>(recentAnswers.size()), 1.0);
+      if (const auto current = rate()) base = std::min(base, *current);
+      cutRate = std::max(kLowestRate, base * kRateCut);
+      lastCut = now;
+      lastHeldBack = now;
+    }
+    std::chrono::milliseconds wait = grown(settings.backoff, task.refusals);
+    if (response.retryAfter) {
+      wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::min<std::chrono::seconds>(*response.retryAfter, std::chrono::hours{24}));
+      notBeforeAll = std::max(notBeforeAll, now + wait);
+    }
+    task.notBefore = now + wait;
+  }
+
+  void noteNothing(Task& task, Clock::time_point now) {
+    ++task.failures;
+    if (task.failures > settings.retries) {
+      task.done = true;
+      return;
+    }
+    task.notBefore = now + grown(settings.backoff, task.failures);
+  }
+};
+
+namespace {
+
+FetchSettings clamped(FetchSettings settings) {
+  settings.jobs = std::clamp(settings.jobs, 1, kMostJobs);
+  return settings;
+}
+
+}  // namespace
+
+KeywordFetcher::KeywordFetcher(FetchSettings settings, std::function<bool()> stopRequested)
+    : m_state(std::make_shared<State>(clamped(settings))), m_stopRequested(std::move(stopRequested)),
+      m_jobs(m_state->settings.jobs) {}
+
+KeywordFetcher::~KeywordFetcher() { close(); }
+
+void KeywordFetcher::close() {
+  std::unique_lock lock(m_state->mutex);
+  m_state->closing = true;
+  m_state->changed.notify_all();
+  std::vector<std::thread> workers = std::move(m_state->workers);
+  m_state->workers.clear();
+  std::vector<bool> busy = m_state->busy;
+  lock.unlock();
+  for (std::size_t i = 0; i < workers.size(); ++i) {
+    // A worker that is not sending sees `closing` before it sends again.
+    if (busy[i] && !m_state->settings.finishRequestInFlight) {
+      workers[i].detach();
+      lock.lock();
+      m_state->abandoned = true;
+      lock.unlock();
+    } else {
+      workers[i].join();
+    }
+  }
+}
+
+void KeywordFetcher::startWorkers() {
+  if (!m_state->workers.empty() || m_state->closing) return;
+  m_state->busy.assign(static_cast<std::size_t>(m_jobs), false);
+  for (int i = 0; i < m_jobs; ++i) {
+    m_state->workers.emplace_back(
+        [state = m_state, i] { work(state, static_cast<std::size_t>(i)); });
+  }
+}
+
+void KeywordFetcher::expect(std::string_view path, std::string_view keywordUtf8) {
+  Task task;
+  task.address = keywordAddressUtf8(path, keywordUtf8);
+  task.later = path != kVolumeStatsPath;
+  const std::lock_guard lock(m_state->mutex);
+  if (m_state->closing) return;
+  startWorkers();
+  auto& tasks = m_state->tasks;
+  auto at = tasks.end();
+  if (!task.later) {
+    at = std::find_if(tasks.begin(), tasks.end(), [](const Task& t) { return t.later && !t.started && !t.demanded; });
+  }
+  tasks.insert(at, std::move(task));
+  m_state->changed.notify_all();
 }
 
 std::optional<std::string> KeywordFetcher::fetch(std::string_view path, std::string_view keywordUtf8) {
   const std::string address = keywordAddressUtf8(path, keywordUtf8);
-  auto backoff = m_settings.backoff;
-  for (int attempt = 0; attempt <= m_settings.retries; ++attempt) {
-    auto earliest = m_lastRequestEnd ? *m_lastRequestEnd + m_settings.pause : Clock::now();
-    if (attempt > 0) {
-      earliest = std::max(earliest, *m_lastRequestEnd + backoff);
-      backoff = std::min(backoff * 2, kLongestBackoff);
-    }
-    if (!waitUntil(earliest)) return std::nullopt;
-    auto answer = requestOnce(address);
-    if (!answer) return std::nullopt;  // stopped
-    m_lastRequestEnd = Clock::now();
-    if (!answer->empty()) return answer;
+  std::unique_lock lock(m_state->mutex);
+  State& state = *m_state;
+  if (state.closing || state.gaveUp) return std::nullopt;
+  startWorkers();
+  auto task = std::find_if(state.tasks.begin(), state.tasks.end(),
+                           [&](const Task& t) { return t.address == address && !t.demanded; });
+  if (task == state.tasks.end()) {
+    task = state.tasks.insert(state.tasks.begin(), Task{});
+    task->address = address;
   }
-  return std::nullopt;
+  task->demanded = true;
+  state.changed.notify_all();
+  while (!task->done) {
+    state.checkGiveUp(Clock::now());
+    if (state.gaveUp || m_stopRequested()) {
+      // Nothing more starts; what runs ends on its own.
+      state.closing = true;
+      state.changed.notify_all();
+      if (!state.settings.finishRequestInFlight || !task->running) return std::nullopt;
+    }
+    state.changed.wait_for(lock, kStopPoll);
+  }
+  std::optional<std::string> answer = std::move(task->answer);
+  state.tasks.erase(task);
+  state.changed.notify_all();
+  return answer;
 }
 
-std::optional<std::string> KeywordFetcher::requestOnce(const std::string& address) {
-  // The request runs on a thread of its own so that a stop does not wait for
-  // a service that has gone quiet: the idle limit alone is 20 s.
-  struct Pending {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::string answer;
-  };
-  auto pending = std::make_shared<Pending>();
-  ++m_requestsSent;
-  std::thread worker([pending, address] {
-    std::string answer = bytesToText(httpGet(address));
-    const std::lock_guard lock(pending->mutex);
-    pending->answer = std::move(answer);
-    pending->finished = true;
-    pending->done.notify_one();
-  });
-  std::unique_lock lock(pending->mutex);
-  while (!pending->finished) {
-    if (stopRequested()) {
-      lock.unlock();
-      worker.detach();
-      m_requestAbandoned = true;
-      return std::nullopt;
+bool KeywordFetcher::stopRequested() const { return gaveUp() || m_stopRequested(); }
+
+bool KeywordFetcher::gaveUp() const {
+  const std::lock_guard lock(m_state->mutex);
+  return m_state->gaveUp;
+}
+
+KeywordFetcher::Counts KeywordFetcher::counts() const {
+  const std::lock_guard lock(m_state->mutex);
+  Counts counts = m_state->counts;
+  counts.slowedTo = m_state->cutRate;
+  return counts;
+}
+
+bool KeywordFetcher::requestAbandoned() const {
+  const std::lock_guard lock(m_state->mutex);
+  return m_state->abandoned || m_state->running > 0;
+}
+
+void KeywordFetcher::work(const std::shared_ptr<State>& stateHandle, std::size_t index) {
+  KeywordFetcher::State& state = *stateHandle;
+  HttpSession session(state.settings.connections);
+  std::uint64_t connectionsSeen = 0;
+  std::optional<Clock::time_point> lastStart;
+  std::optional<Clock::time_point> lastEnd;
+  std::unique_lock lock(state.mutex);
+  while (!state.closing) {
+    const auto now = Clock::now();
+    // One job keeps the pause from the end of a request; several space the
+    // starts on each connection.
+    const auto since = state.settings.jobs == 1 ? lastEnd : lastStart;
+    const auto connectionFree = since ? *since + state.settings.pause : now;
+    Clock::time_point wake = Clock::time_point::max();
+    const auto task = state.pick(now, connectionFree, wake);
+    if (task == state.tasks.end()) {
+      if (wake == Clock::time_point::max()) {
+        state.changed.wait(lock);
+      } else {
+        state.changed.wait_until(lock, wake);
+      }
+      continue;
     }
-    pending->done.wait_for(lock, kStopPoll);
+    task->started = true;
+    task->running = true;
+    state.busy[index] = true;
+    ++state.running;
+    ++state.counts.requestsSent;
+    state.noteStart(now);
+    lastStart = now;
+    const std::string address = task->address;
+    lock.unlock();
+
+    HttpResponse response;
+    try {
+      response = session.get(address);
+    } catch (const std::bad_alloc&) {
+      response = HttpResponse{};  // an answer too big for memory: nothing came back
+    }
+    // The answer ends at its first NUL byte, as the window reads it.
+    if (const auto nul = response.body.find('\0'); nul != std::string::npos) response.body.resize(nul);
+    const std::uint64_t connections = session.connectionsOpened();
+
+    lock.lock();
+    const auto end = Clock::now();
+    lastEnd = end;
+    state.busy[index] = false;
+    --state.running;
+    task->running = false;
+    state.counts.connectionsOpened += connections - connectionsSeen;
+    connectionsSeen = connections;
+    switch (outcomeOf(response)) {
+      case Outcome::answer:
+        task->done = true;
+        task->answer = std::move(response.body);
+        state.noteAnswer(end);
+        break;
+      case Outcome::nothing:
+        state.noteNothing(*task, end);
+        break;
+      case Outcome::refusal:
+        state.noteRefusal(*task, response, now, end);
+        break;
+    }
+    state.changed.notify_all();
   }
-  lock.unlock();
-  worker.join();
-  return std::move(pending->answer);
+}
+
+std::size_t lookaheadFor(const KeywordFetcher& fetcher) {
+  return fetcher.jobs() == 1 ? 0 : static_cast<std::size_t>(fetcher.jobs()) * 4;
+}
+
+bool looksLikeAnswer(std::string_view body) {
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  const auto first = body.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && (body[first] == '{' || body[first] == '[');
 }
 
 }  // namespace quorvane::mining

@@ -1,55 +1,121 @@
 #pragma once
 
-// One keyword request with the run's manners: a pause between two requests,
-// retries after a growing wait, and a stop request that ends every wait at
-// once, the request in flight included. Where the stop comes from is the
-// program's business: a signal for a command-line run, a button for a window.
+// Keyword requests with the run's manners: up to `jobs` requests in flight on
+// kept-alive connections, each connection's starts spaced by the pause, all
+// starts within the rate, retries after a growing wait, and a stop request
+// that ends every wait at once, the requests in flight included. Where the
+// stop comes from is the program's business: a signal for a command-line run,
+// a button for a window.
+//
+// The walk tells the fetcher which requests it will ask for next (expect), in
+// its order; the fetcher starts them ahead, at most jobs - 1 beyond the one
+// the walk waits for, and hands each answer over when the walk asks (fetch).
+// So what the walk writes never depends on which answer came first, and a
+// stop or a kill loses at most `jobs` answers.
+//
+// The service's refusals (HTTP 429 or 503, a connection cut, a page that is
+// no answer, such as a verification page) are never answers: the keyword is
+// asked again after a wait (the service's Retry-After, else a growing one),
+// and the rate of starts is cut at once and raised slowly while answers come
+// (additive increase, multiplicative decrease). A refusal uses up no retry.
+// After `giveUp` of refusals with no answer between them the fetcher gives up:
+// it then behaves as if a stop was requested.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "service/http_session.h"
 
 namespace quorvane::mining {
 
 struct FetchSettings {
-  std::chrono::milliseconds pause{100};   // from the end of one request to the start of the next
-  int retries = 2;                        // tries after the first
+  // With one job, from the end of one request to the start of the next; with
+  // several, between two starts on one connection.
+  std::chrono::milliseconds pause{100};
+  int retries = 2;                          // tries after the first, for requests that got nothing back
   std::chrono::milliseconds backoff{1000};  // before the first retry; doubled for each next one
+  // A stop ends the waits at once but lets the request the walk waits for
+  // finish, so that its answer is kept, and close() waits for the requests in
+  // flight; otherwise they are abandoned, as a command-line program about to
+  // exit does.
+  bool finishRequestInFlight = false;
+  int jobs = 1;                             // requests in flight at most, each on a connection of its own
+  std::optional<double> rate;               // starts a second at most, across jobs
+  std::chrono::milliseconds giveUp{std::chrono::minutes{10}};
+  Connections connections = Connections::keptAlive;
 };
+
+inline constexpr int kMostJobs = 32;
 
 class KeywordFetcher {
  public:
-  // `stopRequested` is asked often, from this thread, while the fetcher waits.
-  KeywordFetcher(FetchSettings settings, std::function<bool()> stopRequested)
-      : m_settings(settings), m_stopRequested(std::move(stopRequested)) {}
+  // `stopRequested` is asked often, from the walk's thread, while it waits.
+  KeywordFetcher(FetchSettings settings, std::function<bool()> stopRequested);
+  // Requests still running are left to end on their own threads (see
+  // requestAbandoned).
+  ~KeywordFetcher();
+  KeywordFetcher(const KeywordFetcher&) = delete;
+  KeywordFetcher& operator=(const KeywordFetcher&) = delete;
+
+  // The walk will ask for this keyword at `path` soon, after what it expected
+  // before; a volume request goes before the words not started yet, since the
+  // walk needs it first.
+  void expect(std::string_view path, std::string_view keywordUtf8);
 
   // The service's answer for the UTF-8 keyword at `path`, cut at its first NUL
-  // byte. Nothing when every try came back empty (no connection, time-out,
-  // empty answer) or a stop was requested.
+  // byte. Nothing when every try came back empty (no connection, time-out, no
+  // byte of answer), a stop was requested or the fetcher gave up.
   [[nodiscard]] std::optional<std::string> fetch(std::string_view path, std::string_view keywordUtf8);
 
-  [[nodiscard]] bool stopRequested() const { return m_stopRequested(); }
-  [[nodiscard]] std::uint64_t requestsSent() const { return m_requestsSent; }
-  // True when a stop left a request running: its thread still holds the HTTP
-  // client, so the program must end without the usual clean-up.
-  [[nodiscard]] bool requestAbandoned() const { return m_requestAbandoned; }
+  // A stop was requested, or the fetcher gave up.
+  [[nodiscard]] bool stopRequested() const;
+  [[nodiscard]] bool gaveUp() const;
+
+  struct Counts {
+    std::uint64_t requestsSent = 0;
+    std::uint64_t refusals = 0;
+    std::uint64_t connectionsOpened = 0;
+    // The rate the refusals brought the starts down to; nothing while the
+    // service has not pushed back (or the run has recovered).
+    std::optional<double> slowedTo;
+  };
+  [[nodiscard]] Counts counts() const;
+  [[nodiscard]] std::uint64_t requestsSent() const { return counts().requestsSent; }
+  [[nodiscard]] int jobs() const { return m_jobs; }
+
+  // Starts nothing more and lets go of the connections; a request still
+  // running is left to end on its own thread. The destructor does this too.
+  void close();
+
+  // True when a request was still running on its thread at a stop or at
+  // close(): that thread holds an HTTP client, so a program that ends now
+  // must end without the usual clean-up.
+  [[nodiscard]] bool requestAbandoned() const;
+
+  struct State;
 
  private:
-  using Clock = std::chrono::steady_clock;
+  void startWorkers();
+  static void work(const std::shared_ptr<State>& state, std::size_t index);
 
-  [[nodiscard]] std::optional<std::string> requestOnce(const std::string& address);
-
-  [[nodiscard]] bool waitUntil(Clock::time_point deadline) const;
-
-  FetchSettings m_settings;
+  std::shared_ptr<State> m_state;
   std::function<bool()> m_stopRequested;
-  std::optional<Clock::time_point> m_lastRequestEnd;
-  std::uint64_t m_requestsSent = 0;
-  bool m_requestAbandoned = false;
+  int m_jobs;
 };
+
+// How many rows ahead a walk over this fetcher announces its words: one job
+// announces none; several, enough rows that those a library or a record
+// already answers leave every job something to fetch.
+[[nodiscard]] std::size_t lookaheadFor(const KeywordFetcher& fetcher);
+
+// Whether a response body is the service's answer at all: its answers are
+// JSON objects, whatever they hold; a page in HTML (a verification page, an
+// error page) is not. An answer with an empty list of words is an answer.
+[[nodiscard]] bool looksLikeAnswer(std::string_view body);
 
 }  // namespace quorvane::mining

@@ -55,4 +55,16 @@ std::optional<Volumes> LibrarySource::volumes(const std::string& keyword) {
 
 bool LibrarySource::stopped() const { return m_fetcher.stopRequested(); }
 
+void LibrarySource::expectWords(const std::string& keyword) {
+  if (!m_store.recordedWords(keyword, library::nowSeconds() - m_maxAgeSeconds)) {
+    m_fetcher.expect(kRecommendedWordsPath, keyword);
+  }
+}
+
+void LibrarySource::expectVolumes(const std::string& keyword) {
+  if (!m_store.recordedVolumes(keyword, library::localDay())) m_fetcher.expect(kVolumeStatsPath, keyword);
+}
+
+std::size_t LibrarySource::lookahead() const { return lookaheadFor(m_fetcher); }
+
 }  // namespace quorvane::mining

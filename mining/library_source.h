@@ -30,6 +30,9 @@ class LibrarySource final : public AnswerSource {
   [[nodiscard]] std::optional<std::vector<std::string>> recommendedWords(const std::string& keyword) override;
   [[nodiscard]] std::optional<Volumes> volumes(const std::string& keyword) override;
   [[nodiscard]] bool stopped() const override;
+  void expectWords(const std::string& keyword) override;
+  void expectVolumes(const std::string& keyword) override;
+  [[nodiscard]] std::size_t lookahead() const override;
 
   // A keyword the walk writes: recorded, or its last_seen moved.
   void recordKeyword(std::string_view keyword) { m_store.see(keyword); }

@@ -33,6 +33,7 @@ std::optional<CurlLibrary> load() {
                         bind(library, "curl_easy_reset", curl.easyReset) &&
                         bind(library, "curl_easy_setopt", curl.easySetopt) &&
                         bind(library, "curl_easy_perform", curl.easyPerform) &&
+                        bind(library, "curl_easy_getinfo", curl.easyGetinfo) &&
                         bind(library, "curl_slist_append", curl.slistAppend) &&
                         bind(library, "curl_slist_free_all", curl.slistFreeAll);
   if (!complete) {

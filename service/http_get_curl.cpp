@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -14,6 +16,7 @@
 
 #include "service/curl_library.h"
 #include "service/http_address.h"
+#include "service/http_session.h"
 #include "service/http_transport.h"
 
 namespace quorvane {
@@ -126,6 +129,8 @@ struct Transfer {
   // runs out of memory ends the transfer, and httpGet throws once libcurl has
   // returned.
   bool outOfMemory = false;
+  // The Retry-After of the last response head.
+  std::optional<std::string> retryAfter;
 
   void sawBytes() { lastByte = Clock::now(); }
 };
@@ -134,6 +139,9 @@ std::size_t collectHeader(Transfer& transfer, std::string_view line) {
   transfer.sawBytes();
   if (line.starts_with("HTTP/")) {
     transfer.answer.restart();
+    transfer.retryAfter.reset();
+  } else if (const auto retryAfter = headerValue(line, "Retry-After")) {
+    transfer.retryAfter = std::string(*retryAfter);
   } else if (const auto length = headerValue(line, "Content-Length")) {
     transfer.answer.expect(length);
   }
@@ -180,19 +188,21 @@ long milliseconds(std::chrono::milliseconds duration) {
 }
 
 bool configure(CURL* curl, const std::string& url, const CurlHeaderList& headers, Transfer& transfer,
-               const HttpLimits& limits) {
+               const HttpLimits& limits, Connections connections) {
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) { ok = ok && libcurl().easySetopt(curl, option, value) == CURLE_OK; };
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_HTTPGET, 1L);
-  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  const bool keptAlive = connections == Connections::keptAlive;
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(keptAlive ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_1_0));
   set(CURLOPT_USERAGENT, static_cast<const char*>(kHttpUserAgent));
   set(CURLOPT_HTTPHEADER, headers.get());
   // Send the target byte for byte: no squashing of "/../" sequences.
   set(CURLOPT_PATH_AS_IS, 1L);
-  // A connection of its own for every request, closed when it ends.
-  set(CURLOPT_FRESH_CONNECT, 1L);
-  set(CURLOPT_FORBID_REUSE, 1L);
+  // Without keep-alive, a connection of its own for every request, closed
+  // when it ends.
+  set(CURLOPT_FRESH_CONNECT, keptAlive ? 0L : 1L);
+  set(CURLOPT_FORBID_REUSE, keptAlive ? 0L : 1L);
   set(CURLOPT_FOLLOWLOCATION, 1L);
   set(CURLOPT_MAXREDIRS, limits.maxRedirects);
   set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
@@ -213,6 +223,44 @@ bool configure(CURL* curl, const std::string& url, const CurlHeaderList& headers
   return ok;
 }
 
+// One request on `curl`, which holds the kept-alive connection when there
+// is one; `opened` counts the connections it opened.
+HttpResponse perform(CURL* curl, std::string_view address, Connections connections, long& opened) {
+  opened = 0;
+  HttpResponse response;
+  const auto split = splitHttpAddress(address);
+  if (!split || split->target.size() > kLongestRequestTarget) return response;
+  libcurl().easyReset(curl);
+
+  const HttpLimits limits = httpLimits();
+  // Replaces the Accept line libcurl would add, so exactly one is sent.
+  CurlHeaderList headers;
+  if (!headers.append("Accept: */*")) return response;
+
+  Transfer transfer(limits);
+  transfer.sawBytes();
+
+  const std::string url = "http://" + std::string(split->authority) + std::string(split->target);
+  if (!configure(curl, url, headers, transfer, limits, connections)) return response;
+  // A failure before the body leaves the answer empty, and a body cut short,
+  // timed out or stopped at the cap is kept as it arrived; the code only says
+  // whether the connection was cut.
+  const CURLcode result = libcurl().easyPerform(curl);
+  long status = 0;
+  libcurl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  libcurl().easyGetinfo(curl, CURLINFO_NUM_CONNECTS, &opened);
+  // Nothing of this request may outlive it inside the handle.
+  libcurl().easyReset(curl);
+  if (transfer.outOfMemory) throw std::bad_alloc();
+  response.status = static_cast<int>(status);
+  response.body = transfer.answer.take();
+  response.connectionCut =
+      result == CURLE_RECV_ERROR || result == CURLE_SEND_ERROR || result == CURLE_GOT_NOTHING ||
+      (result == CURLE_PARTIAL_FILE && !transfer.answer.full());
+  if (transfer.retryAfter) response.retryAfter = retryAfterSeconds(*transfer.retryAfter, std::time(nullptr));
+  return response;
+}
+
 }  // namespace
 
 std::string httpGet(std::string_view address) {
@@ -221,31 +269,52 @@ std::string httpGet(std::string_view address) {
 
   HttpClient* http = client();
   if (http == nullptr) return {};
-  CURL* curl = http->easy.get();
-  libcurl().easyReset(curl);
-
-  const HttpLimits limits = httpLimits();
-  // Replaces the Accept line libcurl would add, so exactly one is sent.
-  CurlHeaderList headers;
-  if (!headers.append("Accept: */*")) return {};
-
-  Transfer transfer(limits);
-  transfer.sawBytes();
-
-  const std::string url = "http://" + std::string(split->authority) + std::string(split->target);
-  if (!configure(curl, url, headers, transfer, limits)) return {};
-  // The result is not looked at: a failure before the body leaves the answer
-  // empty, and a body cut short, timed out or stopped at the cap is kept as it
-  // arrived.
-  static_cast<void>(libcurl().easyPerform(curl));
-  // Nothing of this request may outlive it inside the handle.
-  libcurl().easyReset(curl);
-  if (transfer.outOfMemory) throw std::bad_alloc();
-  return transfer.answer.take();
+  long opened = 0;
+  return perform(http->easy.get(), address, Connections::perRequest, opened).body;
 }
 
 void releaseHttpClient() { g_client.reset(); }
 
 std::size_t httpClientsCreated() { return g_clientsCreated; }
+
+struct HttpSession::Impl {
+  Connections connections;
+  bool globalReady = false;
+  CurlEasy easy;
+  std::uint64_t connectionsOpened = 0;
+  bool connectionKept = false;  // the last request left a connection open
+};
+
+HttpSession::HttpSession(Connections connections) : m_impl(std::make_unique<Impl>()) {
+  m_impl->connections = connections;
+  if (curlLibrary() == nullptr) return;
+  m_impl->globalReady = libcurl().globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (m_impl->globalReady) m_impl->easy = CurlEasy{libcurl().easyInit()};
+}
+
+HttpSession::~HttpSession() {
+  m_impl->easy = CurlEasy{};
+  if (m_impl->globalReady) libcurl().globalCleanup();
+}
+
+HttpResponse HttpSession::get(std::string_view address) {
+  if (!m_impl->easy) return {};
+  CURL* curl = m_impl->easy.get();
+  // `opened` is 0 when the request went out on a kept connection.
+  long opened = 0;
+  HttpResponse response = perform(curl, address, m_impl->connections, opened);
+  m_impl->connectionsOpened += static_cast<std::uint64_t>(opened);
+  const bool keptAlive = m_impl->connections == Connections::keptAlive;
+  if (keptAlive && m_impl->connectionKept && opened == 0 && response.status == 0) {
+    // The server closed the kept connection before this request reached it:
+    // once more on a new one.
+    response = perform(curl, address, m_impl->connections, opened);
+    m_impl->connectionsOpened += static_cast<std::uint64_t>(opened);
+  }
+  m_impl->connectionKept = keptAlive && response.status != 0 && !response.connectionCut;
+  return response;
+}
+
+std::uint64_t HttpSession::connectionsOpened() const { return m_impl->connectionsOpened; }
 
 }  // namespace quorvane

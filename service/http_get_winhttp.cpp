@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <new>
@@ -21,6 +22,7 @@
 #include <utility>
 
 #include "service/http_address.h"
+#include "service/http_session.h"
 #include "service/http_transport.h"
 #include "service/system_library.h"
 
@@ -111,18 +113,24 @@ struct HttpClient {
 std::unique_ptr<HttpClient> g_client;
 std::size_t g_clientsCreated = 0;
 
+// A WinHTTP session: its own pool of connections.
+InternetHandle openSession() {
+  const std::wstring userAgent = widened(kHttpUserAgent);
+  // The proxy the user set for Windows applies, as in any Windows program;
+  // the automatic kind needs Windows 8.1, so older systems take WinHTTP's own.
+  InternetHandle session{winHttp()->open(userAgent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                         WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
+  if (!session) {
+    session = InternetHandle{winHttp()->open(userAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
+  }
+  return session;
+}
+
 HttpClient* client() {
   if (!g_client) {
     if (winHttp() == nullptr) return nullptr;
-    const std::wstring userAgent = widened(kHttpUserAgent);
-    // The proxy the user set for Windows applies, as in any Windows program;
-    // the automatic kind needs Windows 8.1, so older systems take WinHTTP's own.
-    InternetHandle session{winHttp()->open(userAgent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
-    if (!session) {
-      session = InternetHandle{winHttp()->open(userAgent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
-    }
+    InternetHandle session = openSession();
     if (!session) return nullptr;  // the next request tries again
     g_client = std::make_unique<HttpClient>(HttpClient{std::move(session)});
     ++g_clientsCreated;
@@ -185,8 +193,11 @@ struct Exchange {
   InternetHandle request;
 };
 
+// `cut` tells, when nothing comes back, whether the connection broke.
 std::optional<Exchange> exchangeHead(HINTERNET session, std::string_view address, const HttpLimits& limits,
-                                     Clock::duration left) {
+                                     Clock::duration left, Connections connections, bool& cut) {
+  cut = false;
+  const bool keptAlive = connections == Connections::keptAlive;
   const auto split = splitHttpAddress(address);
   if (!split || split->target.size() > kLongestRequestTarget || !isSendableTarget(split->target)) {
     return std::nullopt;
@@ -203,7 +214,7 @@ std::optional<Exchange> exchangeHead(HINTERNET session, std::string_view address
   // Exactly one "Accept: */*"; the target goes out as given, '%' included.
   const wchar_t* acceptTypes[] = {L"*/*", nullptr};
   exchange.request = InternetHandle{winHttp()->openRequest(
-      exchange.connection.get(), L"GET", widened(split->target).c_str(), L"HTTP/1.0", WINHTTP_NO_REFERER,
+      exchange.connection.get(), L"GET", widened(split->target).c_str(), keptAlive ? L"HTTP/1.1" : L"HTTP/1.0", WINHTTP_NO_REFERER,
       acceptTypes, WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY)};
   HINTERNET request = exchange.request.get();
   if (request == nullptr) return std::nullopt;
@@ -214,23 +225,29 @@ std::optional<Exchange> exchangeHead(HINTERNET session, std::string_view address
   // The head as a whole: a service that never answers ends after the idle
   // time, as one that stops in the middle of the body does.
   ok = ok && setNumber(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, static_cast<DWORD>(idle));
-  // The connection closes when the request ends; WinHTTP would otherwise add
-  // "Connection: Keep-Alive" even to an HTTP/1.0 request. No cookie of one
-  // answer reaches the next request.
-  ok = ok && setNumber(request, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_KEEP_ALIVE | WINHTTP_DISABLE_COOKIES);
+  // Without keep-alive the connection closes when the request ends; WinHTTP
+  // would otherwise add "Connection: Keep-Alive" even to an HTTP/1.0 request.
+  // No cookie of one answer reaches the next request.
+  ok = ok && setNumber(request, WINHTTP_OPTION_DISABLE_FEATURE,
+                       keptAlive ? WINHTTP_DISABLE_COOKIES : WINHTTP_DISABLE_KEEP_ALIVE | WINHTTP_DISABLE_COOKIES);
   // Redirects are followed here, one request each, so that none leaves plain
   // http and the limit counts as libcurl's does.
   ok = ok && setNumber(request, WINHTTP_OPTION_REDIRECT_POLICY, WINHTTP_OPTION_REDIRECT_POLICY_NEVER);
   ok = ok && winHttp()->sendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
   ok = ok && winHttp()->receiveResponse(request, nullptr);
-  if (!ok) return std::nullopt;
+  if (!ok) {
+    const DWORD error = ::GetLastError();
+    cut = error == ERROR_WINHTTP_CONNECTION_ERROR || error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
+    return std::nullopt;
+  }
   return exchange;
 }
 
 // Reads the body into `answer` until it ends (at its Content-Length, when one
 // is given), fails, goes silent for the idle time, the total time has passed
 // or the cap is reached; what arrived stays.
-void readBody(HINTERNET request, const HttpLimits& limits, Clock::time_point started, AnswerCollector& answer) {
+// False when the connection broke before the body was whole.
+bool readBody(HINTERNET request, const HttpLimits& limits, Clock::time_point started, AnswerCollector& answer) {
   const auto length = headerText(request, WINHTTP_QUERY_CONTENT_LENGTH);
   answer.expect(length);
   // Not every WinHTTP stops at the announced length of an HTTP/1.0 answer.
@@ -239,18 +256,63 @@ void readBody(HINTERNET request, const HttpLimits& limits, Clock::time_point sta
   std::string chunk(readChunkSize(length), '\0');
   while (!answer.full() && left > 0) {
     const auto time = limits.totalTimeout - (Clock::now() - started);
-    if (time <= Clock::duration::zero()) return;
+    if (time <= Clock::duration::zero()) return true;
     // Waiting for the next bytes never runs past the total time.
     setNumber(request, WINHTTP_OPTION_RECEIVE_TIMEOUT,
               static_cast<DWORD>(milliseconds(std::min<Clock::duration>(limits.idleTimeout, time))));
     DWORD available = 0;
-    if (!winHttp()->queryDataAvailable(request, &available) || available == 0) return;
+    if (!winHttp()->queryDataAvailable(request, &available)) {
+      return ::GetLastError() != ERROR_WINHTTP_CONNECTION_ERROR;
+    }
+    if (available == 0) return !length || left == unannounced;
     const auto wanted =
         static_cast<DWORD>(std::min<std::uint64_t>({available, chunk.size(), answer.room(), left}));
     DWORD read = 0;
-    if (!winHttp()->readData(request, chunk.data(), wanted, &read) || read == 0) return;
+    if (!winHttp()->readData(request, chunk.data(), wanted, &read)) {
+      return ::GetLastError() != ERROR_WINHTTP_CONNECTION_ERROR;
+    }
+    if (read == 0) return !length || left == unannounced;
     answer.append(std::string_view(chunk.data(), read));
     left -= read;
+  }
+  return true;
+}
+
+HttpResponse perform(HINTERNET session, std::string_view address, Connections connections) {
+  HttpResponse response;
+  // Checked before anything is sent, so that a bad address costs nothing.
+  const auto split = splitHttpAddress(address);
+  if (!split || split->target.size() > kLongestRequestTarget || !isSendableTarget(split->target)) return response;
+  const HttpLimits limits = httpLimits();
+  const auto started = Clock::now();
+
+  std::string current(address);
+  for (long redirects = 0;; ++redirects) {
+    const auto left = limits.totalTimeout - (Clock::now() - started);
+    if (left <= Clock::duration::zero()) return response;
+    auto exchange = exchangeHead(session, current, limits, left, connections, response.connectionCut);
+    if (!exchange) return response;
+    HINTERNET request = exchange->request.get();
+    const auto status = statusCode(request);
+    if (!status) return response;
+    const auto location = headerText(request, WINHTTP_QUERY_LOCATION);
+    if (isRedirect(*status) && location) {
+      // Past the limit, or away from plain http, the chain ends without an
+      // answer: libcurl keeps no body of a redirect it set out to follow.
+      if (redirects >= limits.maxRedirects) return response;
+      auto next = redirectAddress(current, *location);
+      if (!next) return response;
+      current = std::move(*next);
+      continue;
+    }
+    response.status = static_cast<int>(*status);
+    if (const auto retryAfter = headerText(request, WINHTTP_QUERY_RETRY_AFTER)) {
+      response.retryAfter = retryAfterSeconds(*retryAfter, static_cast<std::int64_t>(std::time(nullptr)));
+    }
+    AnswerCollector answer(limits.maxAnswerBytes);
+    response.connectionCut = !readBody(request, limits, started, answer);
+    response.body = answer.take();
+    return response;
   }
 }
 
@@ -263,36 +325,37 @@ std::string httpGet(std::string_view address) {
 
   HttpClient* http = client();
   if (http == nullptr) return {};
-  const HttpLimits limits = httpLimits();
-  const auto started = Clock::now();
-
-  std::string current(address);
-  for (long redirects = 0;; ++redirects) {
-    const auto left = limits.totalTimeout - (Clock::now() - started);
-    if (left <= Clock::duration::zero()) return {};
-    auto exchange = exchangeHead(http->session.get(), current, limits, left);
-    if (!exchange) return {};
-    HINTERNET request = exchange->request.get();
-    const auto status = statusCode(request);
-    if (!status) return {};
-    const auto location = headerText(request, WINHTTP_QUERY_LOCATION);
-    if (isRedirect(*status) && location) {
-      // Past the limit, or away from plain http, the chain ends without an
-      // answer: libcurl keeps no body of a redirect it set out to follow.
-      if (redirects >= limits.maxRedirects) return {};
-      auto next = redirectAddress(current, *location);
-      if (!next) return {};
-      current = std::move(*next);
-      continue;
-    }
-    AnswerCollector answer(limits.maxAnswerBytes);
-    readBody(request, limits, started, answer);
-    return answer.take();
-  }
+  return perform(http->session.get(), address, Connections::perRequest).body;
 }
 
 void releaseHttpClient() { g_client.reset(); }
 
 std::size_t httpClientsCreated() { return g_clientsCreated; }
+
+// WinHTTP keeps the connections of a session in a pool of its own, and on a
+// kept connection the server closed it sends the request again by itself.
+struct HttpSession::Impl {
+  Connections connections;
+  InternetHandle session;
+  std::uint64_t requests = 0;
+};
+
+HttpSession::HttpSession(Connections connections) : m_impl(std::make_unique<Impl>()) {
+  m_impl->connections = connections;
+  if (winHttp() != nullptr) m_impl->session = openSession();
+}
+
+HttpSession::~HttpSession() = default;
+
+HttpResponse HttpSession::get(std::string_view address) {
+  if (!m_impl->session) return {};
+  HttpResponse response = perform(m_impl->session.get(), address, m_impl->connections);
+  if (m_impl->connections == Connections::perRequest || m_impl->requests == 0) ++m_impl->requests;
+  return response;
+}
+
+// WinHTTP does not tell when it reuses a connection: one for a kept-alive
+// session, one per request otherwise.
+std::uint64_t HttpSession::connectionsOpened() const { return m_impl->requests; }
 
 }  // namespace quorvane

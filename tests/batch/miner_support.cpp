@@ -151,6 +151,11 @@ void ScriptedService::setDelay(std::chrono::milliseconds delay) {
   m_delay = delay;
 }
 
+void ScriptedService::setReplyRule(ReplyRule rule) {
+  const std::lock_guard lock(m_mutex);
+  m_rule = std::move(rule);
+}
+
 std::vector<std::string> ScriptedService::asked() const {
   std::vector<std::string> asked;
   for (const auto& request : m_server.requests()) {
@@ -173,9 +178,12 @@ std::vector<std::string> ScriptedService::arguments(const std::vector<std::strin
   const std::lock_guard lock(m_mutex);
   ::quorvane::testing::Reply reply;
   reply.delay = m_delay;
+  reply.keepAlive = true;
+  const std::size_t askedBefore = m_askedBefore[request.path + '\t' + keyword]++;
   if (request.path == kVolumeStatsPath) {
     reply.body = "{\"data\":{\"biznum\":\"" + std::to_string(keyword.size()) + "\",\"totalnum\":\"" +
                  std::to_string(keyword.size() * 100) + "\"},\"success\":\"true\"}";
+    if (m_rule) m_rule(keyword, askedBefore, reply);
     return reply;
   }
   std::vector<std::string> words;
@@ -187,6 +195,7 @@ std::vector<std::string> ScriptedService::arguments(const std::vector<std::strin
   reply.body = "{\"status\":0,\"data\":[";
   for (const std::string& word : words) reply.body += "{\"word\":\"" + word + "\",\"total\":7,\"pv\":1},";
   reply.body += "]}";
+  if (m_rule) m_rule(keyword, askedBefore, reply);
   return reply;
 }
 

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -88,9 +89,16 @@ class ScriptedService {
   void setMadeUpSuffixes(std::vector<std::string> suffixes);
   // Each answer waits this long.
   void setDelay(std::chrono::milliseconds delay);
+  // Changes the reply to a request after it is made: the keyword, how many
+  // times it was asked at that endpoint before, and the reply so far (an
+  // answer on a kept-alive connection).
+  using ReplyRule = std::function<void(const std::string& keyword, std::size_t askedBefore,
+                                       ::quorvane::testing::Reply& reply)>;
+  void setReplyRule(ReplyRule rule);
 
   [[nodiscard]] std::string host() const { return m_server.hostAndPort(); }
   [[nodiscard]] std::size_t requestCount() const { return m_server.requestCount(); }
+  [[nodiscard]] std::size_t connectionCount() const { return m_server.connectionCount(); }
   void clearRequests() { m_server.clearRequests(); }
   // Each request as "words:<keyword>" or "volumes:<keyword>", in order.
   [[nodiscard]] std::vector<std::string> asked() const;
@@ -105,6 +113,8 @@ class ScriptedService {
   std::map<std::string, std::vector<std::string>> m_words;
   std::vector<std::string> m_suffixes;
   std::chrono::milliseconds m_delay{0};
+  ReplyRule m_rule;
+  std::map<std::string, std::size_t> m_askedBefore;  // per endpoint and keyword
   ::quorvane::testing::ScriptedServer m_server;
 };
 

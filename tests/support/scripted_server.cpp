@@ -76,7 +76,7 @@ std::string reasonPhrase(int status) {
 
 std::string buildResponse(const Reply& reply) {
   if (!reply.raw.empty()) return reply.raw;
-  std::string out = "HTTP/1.0 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
+  std::string out = (reply.keepAlive ? "HTTP/1.1 " : "HTTP/1.0 ") + std::to_string(reply.status) + " " + reasonPhrase(reply.status) + "\r\n";
   if (reply.sendContentLength) {
     const auto length = reply.contentLengthOverride.empty()
                             ? std::to_string(reply.body.size() + reply.endlessBytes)
@@ -297,29 +297,33 @@ struct ScriptedServer::Impl {
     }
   }
 
-  void answer(net::Handle fd, const Reply& reply) const {
+  // True when the whole response went out.
+  bool answer(net::Handle fd, const Reply& reply) const {
     if (reply.neverAnswer) {
       holdOpen(fd);
-      return;
+      return false;
     }
-    if (reply.delay.count() > 0 && !sleepFor(reply.delay)) return;
+    if (reply.delay.count() > 0 && !sleepFor(reply.delay)) return false;
     Sender sender(*this, fd, reply);
     const auto sendAll = [&] {
-      if (!sender.send(buildResponse(reply))) return;
+      if (!sender.send(buildResponse(reply))) return false;
       const std::string filler(64 * 1024, 'x');
       for (auto left = reply.endlessBytes; left > 0;) {
         const auto n = std::min<unsigned long long>(left, filler.size());
-        if (!sender.send(std::string_view(filler).substr(0, static_cast<std::size_t>(n)))) return;
+        if (!sender.send(std::string_view(filler).substr(0, static_cast<std::size_t>(n)))) return false;
         left -= n;
       }
+      return true;
     };
-    sendAll();
+    const bool whole = sendAll();
     if (reply.stallAtCut && sender.cutReached()) holdOpen(fd);
+    return whole;
   }
 
   void serve(net::Handle fd) {
-    std::string head = readRequestHead(fd);
-    if (!head.empty()) {
+    for (;;) {
+      std::string head = readRequestHead(fd);
+      if (head.empty()) break;
       ReceivedRequest request = parseRequest(std::move(head));
       Handler current;
       {
@@ -327,7 +331,8 @@ struct ScriptedServer::Impl {
         received.push_back(request);
         current = handler;
       }
-      answer(fd, current(request));
+      const Reply reply = current(request);
+      if (!answer(fd, reply) || !reply.keepAlive || reply.closeAfterReply) break;
     }
     // End our side first and wait for the client to close, so that unread
     // bytes never turn the close into a reset that could cost the client the

@@ -66,6 +66,11 @@ struct Reply {
   // first `dripAfter` bytes, which go at once (the head of the response, say).
   std::chrono::milliseconds dripInterval{0};
   long long dripAfter = 0;
+  // An HTTP/1.1 response on a connection that stays open for the client's
+  // next request; with closeAfterReply the server closes it all the same,
+  // without saying so, as servers do with idle kept-alive connections.
+  bool keepAlive = false;
+  bool closeAfterReply = false;
   // After the response, this many more bytes of 'x' (0: none), for answers too
   // big to build in memory; a built Content-Length counts them. Sending stops
   // early when the client goes away.
