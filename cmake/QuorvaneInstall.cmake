@@ -76,21 +76,28 @@ add_custom_command(
 add_custom_target(package_docs ALL DEPENDS ${generated}/changelog.gz)
 install(FILES ${packaging}/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvane)
 
-# Manual pages from each program's --help and --version, with help2man; made
-# by `scripts/build package` (a build without help2man still builds).
+# Manual pages from each program's --help and --version, with help2man, and
+# the --help of each subcommand; made by `scripts/build package` (a build
+# without help2man still builds).
 find_program(QUORVANE_HELP2MAN help2man)
 set(man_pages "")
 foreach(target IN LISTS man_programs)
   set(page ${generated}/man/${target}.1)
+  set(see_also ${man_programs})
+  list(REMOVE_ITEM see_also ${target})
+  string(REPLACE ";" "\\;" see_also "${see_also}")
   add_custom_command(
     OUTPUT ${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}/man
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUTPUT=${page}.commands
+            -DSEE_ALSO=${see_also}
+            -P ${CMAKE_CURRENT_LIST_DIR}/man-commands.cmake
     # The date on the page is the release's, not the build's.
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${QUORVANE_RELEASE_EPOCH} LC_ALL=C.UTF-8
             ${QUORVANE_HELP2MAN} --no-info --no-discard-stderr --section=1 --name=${man_name_${target}}
-            --output=${page} $<TARGET_FILE:${target}>
+            --include=${page}.commands --output=${page} $<TARGET_FILE:${target}>
     COMMAND ${QUORVANE_GZIP} -9nf ${page}
-    DEPENDS ${target}
+    DEPENDS ${target} ${CMAKE_CURRENT_LIST_DIR}/man-commands.cmake
     COMMENT "Writing the manual page of ${target}"
     VERBATIM)
   list(APPEND man_pages ${page}.gz)
