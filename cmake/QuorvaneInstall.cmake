@@ -20,6 +20,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(QUORVANE_RELEASE_DATE 2026-12-13)
 set(QUORVANE_RELEASE_DATE_RFC2822 "Sun, 13 Dec 2026 00:00:00 +0000")
 set(QUORVANE_RELEASE_EPOCH 1797120000)
+set(QUORVANE_RELEASE_MONTH "December 2026")
 set(QUORVANE_SCREENSHOT_URL https://quorvane.example/screenshots/query.png CACHE STRING
     "Where the AppStream description says the window's screenshot is")
 
@@ -42,8 +43,8 @@ quorvane_install_program(quorvane "keyword research in one window")
 quorvane_install_program(quorvane-batch "mine long-tail keywords in bulk into a CSV file or a keyword library")
 quorvane_install_program(quorvane-library "export, import, group and report on a keyword library")
 quorvane_install_program(quorvane-demo-service "a keyword service on this computer with made-up answers")
-# No page for the library window: help2man runs a program to read its help,
-# and a window program without --help would open its window instead.
+# The library window's page is written by hand (packaging/): help2man runs a
+# program to read its help, and this one would open its window instead.
 quorvane_install_program(quorvane-library-gui "")
 install(TARGETS ${installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -84,6 +85,9 @@ set(man_pages "")
 foreach(target IN LISTS man_programs)
   set(page ${generated}/man/${target}.1)
   set(see_also ${man_programs})
+  if(TARGET quorvane-library-gui)
+    list(APPEND see_also quorvane-library-gui)
+  endif()
   list(REMOVE_ITEM see_also ${target})
   string(REPLACE ";" "\\;" see_also "${see_also}")
   add_custom_command(
@@ -102,6 +106,12 @@ foreach(target IN LISTS man_programs)
     VERBATIM)
   list(APPEND man_pages ${page}.gz)
 endforeach()
+if(TARGET quorvane-library-gui)
+  set(page ${generated}/man/quorvane-library-gui.1)
+  configure_file(${packaging}/quorvane-library-gui.1.in ${page} @ONLY)
+  add_custom_command(OUTPUT ${page}.gz COMMAND ${QUORVANE_GZIP} -9nkf ${page} DEPENDS ${page} VERBATIM)
+  list(APPEND man_pages ${page}.gz)
+endif()
 if(QUORVANE_HELP2MAN)
   add_custom_target(man_pages DEPENDS ${man_pages})
 else()
