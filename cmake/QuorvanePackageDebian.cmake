@@ -30,10 +30,17 @@ if(NOT failed)
   execute_process(COMMAND dpkg-query --control-show "${curl_package}" shlibs
                   OUTPUT_VARIABLE curl_shlibs RESULT_VARIABLE failed)
 endif()
-if(failed OR NOT curl_shlibs MATCHES "(^|\n)libcurl 4 ([^\n]+)")
-  message(FATAL_ERROR "No Debian package with shlibs ships ${curl_library}: run scripts/install-deps")
+if(NOT failed AND curl_shlibs MATCHES "(^|\n)libcurl 4 ([^\n]+)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_2}")
+else()
+  # The programs still build; only the package, which would lack the
+  # dependency, is refused.
+  set(problem "No Debian package with a shlibs entry ships ${curl_library}: run scripts/install-deps")
+  message(WARNING "${problem}")
+  add_custom_target(package_dependencies COMMAND ${CMAKE_COMMAND} -E echo "${problem}"
+                    COMMAND ${CMAKE_COMMAND} -E false)
+  add_dependencies(package_contents package_dependencies)
 endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_2}")
 # The window's texts are Chinese; without a CJK font they show as boxes.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
