@@ -15,6 +15,7 @@
 #include "cli/platform.h"
 #include "cli/counts_text.h"
 #include "cli/word_list_file.h"
+#include "library/exchange/export_output.h"
 #include "library/exchange/export_rows.h"
 #include "library/exchange/export_writer.h"
 #include "library/exchange/keyword_import.h"
@@ -27,11 +28,10 @@
 #include "library/clock.h"
 #include "library/library_file.h"
 #include "library/negative_words.h"
-#include "library/report/report_gather.h"
+#include "library/report/report_build.h"
 #include "library/report/report_html.h"
-#include "library/roots/dictionary_segmenter.h"
 #include "library/roots/root_index.h"
-#include "library/roots/word_list.h"
+#include "library/roots/root_setup.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::library {
@@ -84,75 +84,6 @@ bool isUtf8Argument(std::string_view text, const char* what) {
   if (cli::isValidUtf8(text)) return true;
   say(std::string(what) + " " + inQuotes(text) + " is not UTF-8 text");
   return false;
-}
-
-// The output of an export: standard output, or a file written under a
-// temporary name beside it and put in place only when complete, so that a
-// failed or stopped export leaves an earlier file of that name as it was.
-class ExportOutput {
- public:
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
-  ExportOutput() = default;
-  explicit ExportOutput(fs::path target) : m_target(std::move(target)) {
-    m_partial = m_target;
-    m_partial += ".part";
-  }
-  ~ExportOutput() {
-    m_file.reset();
-    if (!m_partial.empty() && !m_done) {
-      std::error_code ignored;
-      fs::remove(m_partial, ignored);
-    }
-  }
-  ExportOutput(const ExportOutput&) = delete;
-  ExportOutput& operator=(const ExportOutput&) = delete;
-
-  [[nodiscard]] const fs::path& partial() const { return m_partial; }
-
-  // The workbook writer opens the file itself when it finishes, and says
-  // little about why it could not: so the file is made here first, where
-  // the system's reason is at hand.
-  void checkWritable(const std::string& name) {
-    std::unique_ptr<std::FILE, FileCloser> file(cli::openFile(m_partial, "wb"));
-    if (!file) throw ExportError("cannot write " + name + ": " + std::strerror(errno));
-  }
-
-  std::FILE* openForCsv(const std::string& name) {
-    if (m_partial.empty()) {
-      cli::useBinaryMode(stdout);
-      return stdout;
-    }
-    m_file.reset(cli::openFile(m_partial, "wb"));
-    if (!m_file) throw ExportError("cannot write " + name + ": " + std::strerror(errno));
-    return m_file.get();
-  }
-
-  void complete(const std::string& name) {
-    if (m_file && std::fclose(m_file.release()) != 0) {
-      throw ExportError("cannot write " + name + ": " + std::strerror(errno));
-    }
-    if (m_partial.empty()) return;
-    std::error_code error;
-    fs::rename(m_partial, m_target, error);
-    if (error) throw ExportError("cannot write " + name + ": " + error.message());
-    m_done = true;
-  }
-
- private:
-  fs::path m_target;
-  fs::path m_partial;
-  std::unique_ptr<std::FILE, FileCloser> m_file;
-  bool m_done = false;
-};
-
-bool endsWithXlsx(std::string_view name) {
-  if (name.size() < 5) return false;
-  std::string extension(name.substr(name.size() - 5));
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  return extension == ".xlsx";
 }
 
 // The filter from the options; false after saying what is wrong.
@@ -356,22 +287,13 @@ int runStats(const LibraryOptions& options) {
 }
 
 
-// What roots, groups and the report cut keywords with: the built-in words and
-// the user's, and the stop roots. The index keeps references to both.
-struct RootSetup {
-  roots::DictionarySegmenter segmenter;
-  roots::StopRoots stopRoots;
-};
-
 // Throws WordListError for a word list that cannot be read.
-std::unique_ptr<RootSetup> makeRootSetup(const LibraryOptions& options) {
-  roots::WordDictionary words = roots::WordDictionary::builtIn();
-  if (options.wordsFile) words.addUserWords(roots::readWordList(cli::pathFromUtf8(*options.wordsFile)));
-  roots::StopRoots stopRoots = options.stopRootsFile
-                                   ? roots::StopRoots::fromWords(
-                                         roots::readWordList(cli::pathFromUtf8(*options.stopRootsFile)))
-                                   : roots::StopRoots::defaults();
-  return std::make_unique<RootSetup>(RootSetup{roots::DictionarySegmenter(std::move(words)), std::move(stopRoots)});
+std::unique_ptr<roots::RootSetup> makeRootSetup(const LibraryOptions& options) {
+  const auto path = [](const std::optional<std::string>& file) -> std::optional<fs::path> {
+    if (!file) return std::nullopt;
+    return cli::pathFromUtf8(*file);
+  };
+  return roots::makeRootSetup(path(options.wordsFile), path(options.stopRootsFile));
 }
 
 std::string secondsText(double seconds) {
@@ -427,7 +349,7 @@ bool readKeywords(Database& database, roots::RootIndex& index, StatusLine& statu
 int runRootsOrGroups(const LibraryOptions& options) {
   const bool listingRoots = options.command == Command::Roots;
   const char* command = listingRoots ? "roots" : "groups";
-  const std::unique_ptr<RootSetup> setup = makeRootSetup(options);
+  const std::unique_ptr<roots::RootSetup> setup = makeRootSetup(options);
   const fs::path libraryPath = cli::pathFromUtf8(options.library);
   Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "read");
 
@@ -497,7 +419,7 @@ int runRootsOrGroups(const LibraryOptions& options) {
 }
 
 int runReport(const LibraryOptions& options) {
-  const std::unique_ptr<RootSetup> setup = makeRootSetup(options);
+  const std::unique_ptr<roots::RootSetup> setup = makeRootSetup(options);
   const fs::path libraryPath = cli::pathFromUtf8(options.library);
   const fs::path target = cli::pathFromUtf8(*options.output);
   Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "report");
@@ -510,32 +432,17 @@ int runReport(const LibraryOptions& options) {
   StatusLine status(stderr, cli::isTerminal(stderr) && !options.quiet);
   cli::installStopHandlers();
   if (status.live()) status.show("report: reading " + options.library);
-  ReportData data = gatherReport(database);
-  // Roots and groups from the very rows the page lists, so that its
-  // figures agree: the groups' sizes add up to its keyword count.
-  roots::RootIndex index(setup->segmenter, setup->stopRoots);
-  for (std::size_t k = 0; k < data.keywords.size(); ++k) {
-    const ReportKeyword& keyword = data.keywords[k];
-    index.add(keyword.shown, keyword.total.value_or(0), keyword.today.value_or(0));
-    if (k % 4096 == 0 && status.due()) {
-      status.show("report: " + withThousands(k) + " of " + withThousands(data.keywords.size()) + " keywords cut");
-    }
-    if (k % 4096 == 0 && cli::stopRequested()) break;
-  }
-  if (cli::stopRequested()) {
+  std::optional<ReportData> built =
+      buildReport(database, libraryPath, *setup, options.minKeywords, [&](std::uint64_t done, std::uint64_t total) {
+        if (status.due()) status.show("report: " + withThousands(done) + " of " + withThousands(total) + " keywords cut");
+        return !cli::stopRequested();
+      });
+  if (!built) {
     status.clear();
     say("stopped: " + *options.output + " is not written");
     return kExitStopped;
   }
-  for (const roots::RootRow& row : roots::listRoots(index, options.minKeywords)) {
-    data.roots.push_back({std::string(row.root), static_cast<std::int64_t>(row.keywords), row.total});
-  }
-  for (const roots::Group& group : roots::groupKeywords(index, options.minKeywords)) {
-    data.groups.push_back({std::string(group.name), static_cast<std::int64_t>(group.keywords.size()), group.total});
-  }
-  const std::u8string title = libraryPath.filename().u8string();
-  data.title.assign(title.begin(), title.end());
-  data.generated = localDay();
+  const ReportData& data = *built;
   if (status.live()) status.show("report: writing " + *options.output);
   writeReportFile(data, target, options.language);
   status.clear();

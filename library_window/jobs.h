@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "library/report/report_html.h"
+
 namespace quorvane::library_window {
 
 struct JobState {
@@ -45,7 +47,8 @@ enum class ExportFormat { Csv, Xlsx };
 [[nodiscard]] std::unique_ptr<Job> startImport(std::filesystem::path library, std::filesystem::path list,
                                                std::function<void()> notify);
 
-enum class ReportLanguage { Chinese, English };
+// The report's languages are the report's own.
+using ReportLanguage = library::ReportLanguage;
 
 // The HTML report of the library, as `quorvane-library report` writes it.
 [[nodiscard]] std::unique_ptr<Job> startReport(std::filesystem::path library, std::filesystem::path target,

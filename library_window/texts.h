@@ -108,4 +108,19 @@ inline constexpr std::string_view kCancel = "取消";
 inline constexpr std::string_view kWorking = "正在处理…";
 inline constexpr std::string_view kNoLibrary = "未打开词库。请从“文件”菜单打开或新建一个词库。";
 
+
+// What the long jobs say when they end.
+inline constexpr std::string_view kNoSeeds = "没有种子词：请每行输入一个种子词";
+inline constexpr std::string_view kBadHost = "无法使用的服务地址：";
+inline constexpr std::string_view kOutOfMemory = "内存不足";
+inline constexpr std::string_view kExported = "已导出 ";           // "已导出 1,234 个关键词"
+inline constexpr std::string_view kImported = "已导入：新增 ";      // "已导入：新增 12 个关键词，已有 3 个"
+inline constexpr std::string_view kImportedKnown = " 个关键词，已有 ";
+inline constexpr std::string_view kReportWritten = "报告已生成：";  // "报告已生成：1,234 个关键词"
+inline constexpr std::string_view kGrouped = "分组完成：";          // "分组完成：1,234 个关键词，56 组"
+inline constexpr std::string_view kKeywordsUnit = " 个关键词";
+inline constexpr std::string_view kGroupsUnit = " 组";
+inline constexpr std::string_view kCancelled = "已取消";
+inline constexpr std::string_view kIsTheLibrary = "不能写入该文件：它就是词库本身";
+
 }  // namespace quorvane::library_window::texts

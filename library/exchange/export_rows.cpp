@@ -25,6 +25,14 @@ WHERE (?1 IS NULL OR k.id IN (SELECT id FROM under))
   AND (?3 IS NULL OR v.today >= ?3)
 )sql";
 
+// One keyword's row by id, its latest figures as kSelectRows gives them.
+constexpr std::string_view kSelectRowById = R"sql(
+SELECT k.shown, k.first_seen, k.last_seen, v.day, v.today, v.total
+FROM keyword AS k
+LEFT JOIN volume AS v ON v.keyword = k.id AND v.day = (SELECT max(day) FROM volume WHERE keyword = k.id)
+WHERE k.id = ?1
+)sql";
+
 std::string_view orderClause(ExportOrder order) {
   switch (order) {
     case ExportOrder::Recorded: return "ORDER BY k.id";
@@ -52,22 +60,6 @@ ORDER BY a.child
 )sql";
 
 constexpr std::uint64_t kProgressEvery = 4096;
-
-// The parent of each keyword, asked in any order: one search per keyword.
-class ParentLookup {
- public:
-  explicit ParentLookup(Database& database) : m_statement(database.prepare(kSelectParent)) {}
-
-  // Valid until the next call.
-  std::string_view parentOf(std::int64_t keyword) {
-    m_statement.reset();
-    m_statement.bind(1, keyword);
-    return m_statement.step() ? m_statement.columnText(0) : std::string_view{};
-  }
-
- private:
-  Statement m_statement;
-};
 
 // The parent of each keyword, asked in increasing keyword order: a walk
 // through all answer rows in that order, beside the export's own.
@@ -125,6 +117,14 @@ class ReadTransaction {
 };
 
 }  // namespace
+
+ParentLookup::ParentLookup(Database& database) : m_statement(database.prepare(kSelectParent)) {}
+
+std::string_view ParentLookup::parentOf(std::int64_t keyword) {
+  m_statement.reset();
+  m_statement.bind(1, keyword);
+  return m_statement.step() ? m_statement.columnText(0) : std::string_view{};
+}
 
 std::size_t characterCount(std::string_view text) {
   std::size_t count = 0;
@@ -197,6 +197,33 @@ std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& f
   }
   ParentLookup parents(database);
   return streamRows(rows, parents, withStored, writer, progress);
+}
+
+std::optional<ExportCounts> exportRowsById(Database& database, const std::vector<std::int64_t>& ids,
+                                           ExportWriter& writer, const ExportProgress& progress) {
+  ReadTransaction transaction(database);
+  Statement rows = database.prepare(std::string(kSelectRowById));
+  ParentLookup parents(database);
+  ExportCounts counts;
+  ExportRow row;
+  for (const std::int64_t id : ids) {
+    if (++counts.read % kProgressEvery == 0 && progress && !progress(counts)) return std::nullopt;
+    rows.reset();
+    rows.bind(1, id);
+    if (!rows.step()) continue;
+    row.parent = parents.parentOf(id);
+    row.keyword = rows.columnText(0);
+    row.firstSeen = rows.columnInteger(1);
+    row.lastSeen = rows.columnInteger(2);
+    row.hasVolume = !rows.columnIsNull(3);
+    row.volumeDay = row.hasVolume ? rows.columnText(3) : std::string_view{};
+    row.today = row.hasVolume ? rows.columnInteger(4) : 0;
+    row.total = row.hasVolume ? rows.columnInteger(5) : 0;
+    writer.write(row);
+    ++counts.written;
+  }
+  if (progress) progress(counts);
+  return counts;
 }
 
 }  // namespace quorvane::library

@@ -52,6 +52,26 @@ using ExportProgress = std::function<bool(const ExportCounts&)>;
                                                      ExportOrder order, ExportWriter& writer,
                                                      const ExportProgress& progress);
 
+// The rows of the keywords `ids`, in that order, as exportRows writes them
+// (ids not in the library are left out), from one read transaction; the
+// progress callback counts them as read. Throws LibraryError; nothing when
+// the progress callback stopped it.
+[[nodiscard]] std::optional<ExportCounts> exportRowsById(Database& database, const std::vector<std::int64_t>& ids,
+                                                         ExportWriter& writer, const ExportProgress& progress);
+
+// The parent an export shows for a keyword: of the keywords whose answers
+// hold it, the one seen first (then the lower id); empty for a seed or an
+// imported keyword. One indexed search per keyword.
+class ParentLookup {
+ public:
+  explicit ParentLookup(Database& database);
+  // Valid until the next call.
+  [[nodiscard]] std::string_view parentOf(std::int64_t keyword);
+
+ private:
+  Statement m_statement;
+};
+
 // Characters of UTF-8 text; each byte of a bad sequence counts as one (it
 // shows as one replacement character).
 [[nodiscard]] std::size_t characterCount(std::string_view text);

@@ -14,22 +14,37 @@ LEFT JOIN volume AS v ON v.keyword = k.id AND v.day = (SELECT max(day) FROM volu
 ORDER BY k.id
 )sql";
 
+constexpr const char* kSelectKeywordById = R"sql(
+SELECT k.shown, v.today, v.total
+FROM keyword AS k
+LEFT JOIN volume AS v ON v.keyword = k.id AND v.day = (SELECT max(day) FROM volume WHERE keyword = k.id)
+WHERE k.id = ?1
+)sql";
+
 constexpr std::uint64_t kProgressEvery = 4096;
+
+// A read transaction: one picture of the library while a miner writes.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Database& database) : m_database(database) { m_database.execute("BEGIN"); }
+  ~ReadTransaction() {
+    try {
+      m_database.execute("COMMIT");
+    } catch (const LibraryError&) {
+      // A read transaction has nothing to lose.
+    }
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  Database& m_database;
+};
 
 }  // namespace
 
 bool addLibraryKeywords(Database& database, roots::RootIndex& index, const RootRowsProgress& progress) {
-  database.execute("BEGIN");
-  struct EndRead {
-    Database& database;
-    ~EndRead() {
-      try {
-        database.execute("COMMIT");
-      } catch (const LibraryError&) {
-        // A read transaction has nothing to lose.
-      }
-    }
-  } endRead{database};
+  const ReadTransaction transaction(database);
   Statement rows = database.prepare(kSelectKeywords);
   const WordMatcher hidden(negativeWordKeys(database));
   std::uint64_t read = 0;
@@ -38,6 +53,23 @@ bool addLibraryKeywords(Database& database, roots::RootIndex& index, const RootR
     if (hidden.foundIn(rows.columnText(3))) continue;
     const bool hasVolume = !rows.columnIsNull(2);
     index.add(rows.columnText(0), hasVolume ? rows.columnInteger(2) : 0, hasVolume ? rows.columnInteger(1) : 0);
+  }
+  return true;
+}
+
+bool addKeywordsById(Database& database, const std::vector<std::int64_t>& ids, roots::RootIndex& index,
+                     const RootRowsProgress& progress) {
+  const ReadTransaction transaction(database);
+  Statement row = database.prepare(kSelectKeywordById);
+  std::uint64_t read = 0;
+  for (const std::int64_t id : ids) {
+    row.reset();
+    row.bind(1, id);
+    if (row.step()) {
+      const bool hasVolume = !row.columnIsNull(2);
+      index.add(row.columnText(0), hasVolume ? row.columnInteger(2) : 0, hasVolume ? row.columnInteger(1) : 0);
+    }
+    if (++read % kProgressEvery == 0 && progress && !progress(read)) return false;
   }
   return true;
 }

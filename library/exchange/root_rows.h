@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "library/roots/root_index.h"
 #include "library/sqlite.h"
@@ -21,5 +22,11 @@ using RootRowsProgress = std::function<bool(std::uint64_t keywordsRead)>;
 // holding one of the library's stored negative words. Throws
 // LibraryError; false when the progress callback stopped it.
 [[nodiscard]] bool addLibraryKeywords(Database& database, roots::RootIndex& index, const RootRowsProgress& progress);
+
+// Adds the keywords `ids`, in that order (ids not in the library are left
+// out); the callback counts ids looked at. Throws LibraryError; false when
+// the progress callback stopped it.
+[[nodiscard]] bool addKeywordsById(Database& database, const std::vector<std::int64_t>& ids, roots::RootIndex& index,
+                                   const RootRowsProgress& progress);
 
 }  // namespace quorvane::library

@@ -1,0 +1,168 @@
+#include "library_window/mining_job.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "library/keyword_store.h"
+#include "library/library_file.h"
+#include "library_window/remembered.h"
+#include "library_window/texts.h"
+#include "mining/crawl.h"
+#include "mining/fetch.h"
+#include "mining/library_source.h"
+#include "service/keyword_service.h"
+#include "text/keyword_key.h"
+
+namespace quorvane::library_window {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The window hears of progress at most this often.
+constexpr auto kNotifyEvery = std::chrono::milliseconds{200};
+// As quorvane-batch: tries after the first, the first wait before a retry,
+// and how old a recorded answer may be to be taken instead of asking again.
+constexpr int kRetries = 2;
+constexpr std::chrono::milliseconds kBackoff{1000};
+constexpr int kMaxAgeDays = 30;
+
+}  // namespace
+
+class MiningJob::Thread {
+ public:
+  Thread(std::filesystem::path library, MiningSettings settings, std::function<void()> notify)
+      : m_library(std::move(library)), m_settings(std::move(settings)), m_notify(std::move(notify)),
+        m_started(Clock::now()) {
+    m_thread = std::thread(&Thread::run, this);
+  }
+
+  ~Thread() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+  void stop() { m_stop = true; }
+
+  MiningProgress progress() const {
+    const std::lock_guard lock(m_mutex);
+    MiningProgress progress = m_progress;
+    if (!progress.finished) progress.elapsed = Clock::now() - m_started;
+    return progress;
+  }
+
+ private:
+  void run() {
+    std::string message;
+    bool stopped = false;
+    try {
+      stopped = mine(message);
+    } catch (const library::LibraryError& error) {
+      // What was filed stays; what was fetched and not filed is in the run's
+      // log, filed by the next opening of the library.
+      message = error.what();
+    } catch (const std::bad_alloc&) {
+      message = std::string(texts::kOutOfMemory);
+    }
+    {
+      const std::lock_guard lock(m_mutex);
+      m_progress.finished = true;
+      m_progress.stopped = stopped;
+      m_progress.message = std::move(message);
+      m_progress.elapsed = Clock::now() - m_started;
+    }
+    if (m_notify) m_notify();
+  }
+
+  // True when stopped.
+  bool mine(std::string& message) {
+    std::vector<std::string> seeds;
+    for (const std::string& seed : m_settings.seeds) {
+      if (!text::normaliseKeyword(seed).empty()) seeds.push_back(seed);
+    }
+    if (seeds.empty()) {
+      message = std::string(texts::kNoSeeds);
+      return false;
+    }
+    if (!m_settings.host.empty()) {
+      if (!isServiceHost(m_settings.host)) {
+        message = std::string(texts::kBadHost) + m_settings.host;
+        return false;
+      }
+      setServiceHost(m_settings.host);
+    }
+    library::Database database = library::openLibrary(m_library, library::OpenMode::ExistingOnly, "write");
+    const text::NegativeWords negative(negativeWordTexts(database));
+    library::KeywordStore store(database);
+    mining::KeywordFetcher fetcher(
+        mining::FetchSettings{std::chrono::milliseconds{std::max(0, m_settings.pauseMs)}, kRetries, kBackoff, true},
+        [this] { return m_stop.load(); });
+    mining::LibrarySource source(fetcher, store, negative, kMaxAgeDays);
+
+    mining::CrawlPlan plan;
+    plan.seeds = std::move(seeds);
+    plan.depth = std::max(0, m_settings.depth);
+    plan.volumes = m_settings.volumes;
+    auto lastNotify = Clock::now();
+    const auto publish = [&](const mining::CrawlStatus& status) {
+      {
+        const std::lock_guard lock(m_mutex);
+        m_progress.keywords = status.written;
+        m_progress.requests = fetcher.requestsSent();
+        m_progress.failed = status.failures;
+        m_progress.depth = status.depth;
+        m_progress.leftAtDepth = status.leftAtDepth;
+        if (status.depth != m_depthCounted) {
+          m_depthCounted = status.depth;
+          m_atDepth = status.leftAtDepth;
+        }
+        m_progress.atDepth = std::max(m_atDepth, status.leftAtDepth);
+      }
+      const auto now = Clock::now();
+      if (now - lastNotify >= kNotifyEvery) {
+        lastNotify = now;
+        if (m_notify) m_notify();
+      }
+    };
+    std::uint64_t written = 0;
+    const std::function<void(const mining::KeywordRow&)> onRow = [&](const mining::KeywordRow& row) {
+      source.recordKeyword(row.keyword);
+      const std::lock_guard lock(m_mutex);
+      m_progress.keywords = ++written;
+    };
+    const std::function<void(const mining::CrawlStatus&)> onStatus = publish;
+    const mining::CrawlResult result = mining::crawl(plan, source, onRow, onStatus);
+    store.commit();
+    {
+      const std::lock_guard lock(m_mutex);
+      m_progress.keywords = result.written;
+      m_progress.requests = fetcher.requestsSent();
+      m_progress.failed = result.failed.size();
+      m_progress.leftAtDepth = 0;
+    }
+    return result.stopped;
+  }
+
+  std::filesystem::path m_library;
+  MiningSettings m_settings;
+  std::function<void()> m_notify;
+  Clock::time_point m_started;
+  std::atomic<bool> m_stop{false};
+  mutable std::mutex m_mutex;  // guards what follows
+  MiningProgress m_progress;
+  int m_depthCounted = -1;
+  std::uint64_t m_atDepth = 0;
+  std::thread m_thread;  // last: it starts once everything above is made
+};
+
+MiningJob::MiningJob(std::filesystem::path library, MiningSettings settings, std::function<void()> notify)
+    : m_thread(std::make_unique<Thread>(std::move(library), std::move(settings), std::move(notify))) {}
+
+MiningJob::~MiningJob() = default;
+
+void MiningJob::stop() { m_thread->stop(); }
+
+MiningProgress MiningJob::progress() const { return m_thread->progress(); }
+
+}  // namespace quorvane::library_window
