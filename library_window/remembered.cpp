@@ -27,9 +27,20 @@ std::optional<std::filesystem::path> readable(const std::optional<std::filesyste
 
 std::vector<std::string> negativeWordTexts(library::Database& /*database*/) { return {}; }
 
+bool addNegativeWordTo(library::Database& /*database*/, const std::string& /*word*/) { return false; }
+
+void removeNegativeWordFrom(library::Database& /*database*/, const std::string& /*word*/) {}
+
+std::uint64_t addNegativeWordsTo(library::Database& /*database*/, const std::vector<std::string>& /*words*/) {
+  return 0;
+}
+
 std::optional<std::string> rememberedSetting(library::Database& /*database*/, const std::string& /*name*/) {
   return std::nullopt;
 }
+
+void setRememberedSetting(library::Database& /*database*/, const std::string& /*name*/,
+                          const std::string& /*value*/) {}
 
 std::unique_ptr<roots::RootSetup> rootSetupOf(const std::optional<std::string>& wordsFile,
                                               const std::optional<std::string>& stopRootsFile) {
