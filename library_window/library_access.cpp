@@ -1,5 +1,6 @@
 #include "library_window/library_access.h"
 
+#include "library/negative_words.h"
 #include "library_window/remembered.h"
 
 namespace quorvane::library_window {
@@ -100,9 +101,9 @@ bool LibraryReader::loadParents(RowIndex& index, const std::function<bool()>& ab
   return true;
 }
 
-std::vector<std::string> LibraryReader::negativeWords() { return {}; }
+std::vector<std::string> LibraryReader::negativeWords() { return library::negativeWordKeys(m_database); }
 
-std::int64_t LibraryReader::negativeWordsVersion() { return 0; }
+std::int64_t LibraryReader::negativeWordsVersion() { return library::negativeWordsVersion(m_database); }
 
 std::optional<std::string> LibraryReader::setting(const std::string& name) {
   return rememberedSetting(m_database, name);

@@ -4,9 +4,10 @@
 #include <iterator>
 #include <system_error>
 
-#include "cli/word_list_file.h"
 #include "library/exchange/library_info.h"
+#include "library/exchange/negative_word_file.h"
 #include "library/library_file.h"
+#include "library/negative_words.h"
 #include "library/sqlite.h"
 #include "library_window/remembered.h"
 
@@ -57,22 +58,22 @@ const fs::path& LibraryDocument::file() const { return m_state->file; }
 std::vector<std::string> LibraryDocument::negativeWords() { return negativeWordTexts(m_state->database); }
 
 bool LibraryDocument::addNegativeWord(const std::string& word) {
-  return addNegativeWordTo(m_state->database, word);
+  return library::addNegativeWord(m_state->database, word);
 }
 
 void LibraryDocument::removeNegativeWord(const std::string& word) {
-  removeNegativeWordFrom(m_state->database, word);
+  (void)library::removeNegativeWord(m_state->database, word);
 }
 
 LibraryDocument::ImportResult LibraryDocument::importNegativeWords(const fs::path& file) {
   ImportResult result;
-  // As quorvane-batch reads --exclude-file: UTF-8 or GBK, one word a line.
-  const cli::SeedsReading reading = cli::readSeedsFile(utf8Of(file));
-  if (!reading.error.empty()) {
-    result.error = "cannot read " + utf8Of(file) + ": " + reading.error;
+  // As quorvane-library negative import reads it.
+  const library::NegativeWordFileImport import = library::importNegativeWordFile(m_state->database, file);
+  if (!import.error.empty()) {
+    result.error = "cannot read " + utf8Of(file) + ": " + import.error;
     return result;
   }
-  result.added = addNegativeWordsTo(m_state->database, reading.seeds);
+  result.added = import.counts.added;
   return result;
 }
 
@@ -81,7 +82,7 @@ std::optional<std::string> LibraryDocument::setting(const std::string& name) {
 }
 
 void LibraryDocument::setSetting(const std::string& name, const std::string& value) {
-  setRememberedSetting(m_state->database, name, value);
+  library::setLibrarySetting(m_state->database, name, value);
 }
 
 std::vector<DayFigures> LibraryDocument::history(std::int64_t keywordId) {

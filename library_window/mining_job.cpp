@@ -7,7 +7,6 @@
 
 #include "library/keyword_store.h"
 #include "library/library_file.h"
-#include "library_window/remembered.h"
 #include "library_window/texts.h"
 #include "mining/crawl.h"
 #include "mining/fetch.h"
@@ -93,7 +92,9 @@ class MiningJob::Thread {
       setServiceHost(m_settings.host);
     }
     library::Database database = library::openLibrary(m_library, library::OpenMode::ExistingOnly, "write");
-    const text::NegativeWords negative(negativeWordTexts(database));
+    // The library's stored negative words prune the walk through the store,
+    // read again when they change; the window has no words of its own.
+    const text::NegativeWords negative;
     library::KeywordStore store(database);
     mining::KeywordFetcher fetcher(
         mining::FetchSettings{std::chrono::milliseconds{std::max(0, m_settings.pauseMs)}, kRetries, kBackoff, true},

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "library/negative_words.h"
 #include "library/roots/word_list.h"
 
 namespace quorvane::library_window {
@@ -25,22 +26,15 @@ std::optional<std::filesystem::path> readable(const std::optional<std::filesyste
 
 }  // namespace
 
-std::vector<std::string> negativeWordTexts(library::Database& /*database*/) { return {}; }
-
-bool addNegativeWordTo(library::Database& /*database*/, const std::string& /*word*/) { return false; }
-
-void removeNegativeWordFrom(library::Database& /*database*/, const std::string& /*word*/) {}
-
-std::uint64_t addNegativeWordsTo(library::Database& /*database*/, const std::vector<std::string>& /*words*/) {
-  return 0;
+std::vector<std::string> negativeWordTexts(library::Database& database) {
+  std::vector<std::string> words;
+  for (library::StoredNegativeWord& word : library::storedNegativeWords(database)) words.push_back(std::move(word.word));
+  return words;
 }
 
-std::optional<std::string> rememberedSetting(library::Database& /*database*/, const std::string& /*name*/) {
-  return std::nullopt;
+std::optional<std::string> rememberedSetting(library::Database& database, const std::string& name) {
+  return library::librarySetting(database, name);
 }
-
-void setRememberedSetting(library::Database& /*database*/, const std::string& /*name*/,
-                          const std::string& /*value*/) {}
 
 std::unique_ptr<roots::RootSetup> rootSetupOf(const std::optional<std::string>& wordsFile,
                                               const std::optional<std::string>& stopRootsFile) {

@@ -18,14 +18,7 @@ namespace quorvane::library_window {
 // The stored negative words as typed.
 [[nodiscard]] std::vector<std::string> negativeWordTexts(library::Database& database);
 
-// False, changing nothing, for a word stored already or one of blanks alone.
-[[nodiscard]] bool addNegativeWordTo(library::Database& database, const std::string& word);
-void removeNegativeWordFrom(library::Database& database, const std::string& word);
-// The number of new words.
-[[nodiscard]] std::uint64_t addNegativeWordsTo(library::Database& database, const std::vector<std::string>& words);
-
 [[nodiscard]] std::optional<std::string> rememberedSetting(library::Database& database, const std::string& name);
-void setRememberedSetting(library::Database& database, const std::string& name, const std::string& value);
 
 // The setup of the user-words and stop-roots files the library remembers
 // ("roots.words", "roots.stop"); a file that is gone or unreadable counts as

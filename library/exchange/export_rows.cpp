@@ -27,7 +27,7 @@ WHERE (?1 IS NULL OR k.id IN (SELECT id FROM under))
 
 // One keyword's row by id, its latest figures as kSelectRows gives them.
 constexpr std::string_view kSelectRowById = R"sql(
-SELECT k.shown, k.first_seen, k.last_seen, v.day, v.today, v.total
+SELECT k.shown, k.first_seen, k.last_seen, v.day, v.today, v.total, k.key
 FROM keyword AS k
 LEFT JOIN volume AS v ON v.keyword = k.id AND v.day = (SELECT max(day) FROM volume WHERE keyword = k.id)
 WHERE k.id = ?1
@@ -204,13 +204,14 @@ std::optional<ExportCounts> exportRowsById(Database& database, const std::vector
   ReadTransaction transaction(database);
   Statement rows = database.prepare(std::string(kSelectRowById));
   ParentLookup parents(database);
+  const WordMatcher hidden(negativeWordKeys(database));
   ExportCounts counts;
   ExportRow row;
   for (const std::int64_t id : ids) {
     if (++counts.read % kProgressEvery == 0 && progress && !progress(counts)) return std::nullopt;
     rows.reset();
     rows.bind(1, id);
-    if (!rows.step()) continue;
+    if (!rows.step() || hidden.foundIn(rows.columnText(6))) continue;
     row.parent = parents.parentOf(id);
     row.keyword = rows.columnText(0);
     row.firstSeen = rows.columnInteger(1);

@@ -53,7 +53,8 @@ using ExportProgress = std::function<bool(const ExportCounts&)>;
                                                      const ExportProgress& progress);
 
 // The rows of the keywords `ids`, in that order, as exportRows writes them
-// (ids not in the library are left out), from one read transaction; the
+// (ids not in the library, and keywords a stored negative word hides, are
+// left out), from one read transaction; the
 // progress callback counts them as read. Throws LibraryError; nothing when
 // the progress callback stopped it.
 [[nodiscard]] std::optional<ExportCounts> exportRowsById(Database& database, const std::vector<std::int64_t>& ids,

@@ -15,7 +15,7 @@ ORDER BY k.id
 )sql";
 
 constexpr const char* kSelectKeywordById = R"sql(
-SELECT k.shown, v.today, v.total
+SELECT k.shown, v.today, v.total, k.key
 FROM keyword AS k
 LEFT JOIN volume AS v ON v.keyword = k.id AND v.day = (SELECT max(day) FROM volume WHERE keyword = k.id)
 WHERE k.id = ?1
@@ -61,11 +61,12 @@ bool addKeywordsById(Database& database, const std::vector<std::int64_t>& ids, r
                      const RootRowsProgress& progress) {
   const ReadTransaction transaction(database);
   Statement row = database.prepare(kSelectKeywordById);
+  const WordMatcher hidden(negativeWordKeys(database));
   std::uint64_t read = 0;
   for (const std::int64_t id : ids) {
     row.reset();
     row.bind(1, id);
-    if (row.step()) {
+    if (row.step() && !hidden.foundIn(row.columnText(3))) {
       const bool hasVolume = !row.columnIsNull(2);
       index.add(row.columnText(0), hasVolume ? row.columnInteger(2) : 0, hasVolume ? row.columnInteger(1) : 0);
     }

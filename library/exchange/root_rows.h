@@ -23,8 +23,8 @@ using RootRowsProgress = std::function<bool(std::uint64_t keywordsRead)>;
 // LibraryError; false when the progress callback stopped it.
 [[nodiscard]] bool addLibraryKeywords(Database& database, roots::RootIndex& index, const RootRowsProgress& progress);
 
-// Adds the keywords `ids`, in that order (ids not in the library are left
-// out); the callback counts ids looked at. Throws LibraryError; false when
+// Adds the keywords `ids`, in that order (ids not in the library, and
+// keywords a stored negative word hides, are left out); the callback counts ids looked at. Throws LibraryError; false when
 // the progress callback stopped it.
 [[nodiscard]] bool addKeywordsById(Database& database, const std::vector<std::int64_t>& ids, roots::RootIndex& index,
                                    const RootRowsProgress& progress);
