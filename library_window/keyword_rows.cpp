@@ -101,10 +101,26 @@ class KeywordRows::Worker {
 
   [[nodiscard]] const fs::path& file() const { return m_file; }
 
+  // The connection for the rows on screen, once the table's thread made it.
+  std::optional<library::Database> takeWindowConnection() {
+    const std::lock_guard lock(m_mutex);
+    if (!m_windowConnection) return std::nullopt;
+    std::optional<library::Database> connection(std::move(*m_windowConnection));
+    m_windowConnection.reset();
+    return connection;
+  }
+
  private:
   void run() {
     try {
       library::Database database = library::openLibrary(m_file, library::OpenMode::ReadOnly, "read");
+      {
+        // The window's own connection for the rows on screen, made here so
+        // that the window never waits for the opening checks.
+        library::Database forWindow = library::openAnotherConnection(database);
+        const std::lock_guard lock(m_mutex);
+        m_windowConnection = std::move(forWindow);
+      }
       setReadingHandle(database.handle());
       LibraryReader reader(database);
       m_reader = &reader;
@@ -222,7 +238,6 @@ class KeywordRows::Worker {
     {
       const std::lock_guard lock(m_mutex);
       m_computedGeneration = generation;
-      m_failed = true;
       m_ready = std::move(result);
     }
     if (m_notify) m_notify();
@@ -241,9 +256,9 @@ class KeywordRows::Worker {
   RowOrder m_wantedOrder;
   bool m_refreshWanted = false;
   bool m_stopping = false;
-  bool m_failed = false;
   sqlite3* m_readingHandle = nullptr;
   std::shared_ptr<const Result> m_ready;
+  std::optional<library::Database> m_windowConnection;
   std::uint64_t m_computedGeneration = static_cast<std::uint64_t>(-1);
   std::atomic<std::uint64_t> m_generation{0};
   std::thread m_thread;  // last: it starts once everything above is made
@@ -330,7 +345,8 @@ void KeywordRows::prepareRows(std::uint64_t first, std::uint64_t last) {
   if (cache.size() + (last - first + 1) > kCacheRows) cache.clear();
   try {
     if (!m_worker->cacheDatabase) {
-      m_worker->cacheDatabase.emplace(library::openLibrary(m_worker->file(), library::OpenMode::ReadOnly, "read"));
+      m_worker->cacheDatabase = m_worker->takeWindowConnection();
+      if (!m_worker->cacheDatabase) return;
       m_worker->shownById.emplace(m_worker->cacheDatabase->prepare(kSelectShown));
       m_worker->parents.emplace(*m_worker->cacheDatabase);
     }

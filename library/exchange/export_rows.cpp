@@ -121,9 +121,10 @@ class ReadTransaction {
 ParentLookup::ParentLookup(Database& database) : m_statement(database.prepare(kSelectParent)) {}
 
 std::string_view ParentLookup::parentOf(std::int64_t keyword) {
-  m_statement.reset();
   m_statement.bind(1, keyword);
-  return m_statement.step() ? m_statement.columnText(0) : std::string_view{};
+  m_parent.assign(m_statement.step() ? m_statement.columnText(0) : std::string_view{});
+  m_statement.reset();
+  return m_parent;
 }
 
 std::size_t characterCount(std::string_view text) {

@@ -66,11 +66,13 @@ using ExportProgress = std::function<bool(const ExportCounts&)>;
 class ParentLookup {
  public:
   explicit ParentLookup(Database& database);
-  // Valid until the next call.
+  // Valid until the next call. The statement is reset before it returns,
+  // so that no read stays open between calls.
   [[nodiscard]] std::string_view parentOf(std::int64_t keyword);
 
  private:
   Statement m_statement;
+  std::string m_parent;
 };
 
 // Characters of UTF-8 text; each byte of a bad sequence counts as one (it
