@@ -1,5 +1,6 @@
 #include "library_window/mining_job.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -96,9 +97,15 @@ class MiningJob::Thread {
     // read again when they change; the window has no words of its own.
     const text::NegativeWords negative;
     library::KeywordStore store(database);
-    mining::KeywordFetcher fetcher(
-        mining::FetchSettings{std::chrono::milliseconds{std::max(0, m_settings.pauseMs)}, kRetries, kBackoff, true},
-        [this] { return m_stop.load(); });
+    mining::FetchSettings fetchSettings;
+    fetchSettings.pause = std::chrono::milliseconds{std::max(0, m_settings.pauseMs)};
+    fetchSettings.retries = kRetries;
+    fetchSettings.backoff = kBackoff;
+    // A stop keeps the answer the walk waits for, and the window's thread
+    // lives on: nothing is abandoned.
+    fetchSettings.finishRequestInFlight = true;
+    fetchSettings.jobs = std::clamp(m_settings.jobs, 1, mining::kMostJobs);
+    mining::KeywordFetcher fetcher(fetchSettings, [this] { return m_stop.load(); });
     mining::LibrarySource source(fetcher, store, negative, kMaxAgeDays);
 
     mining::CrawlPlan plan;
@@ -134,6 +141,7 @@ class MiningJob::Thread {
     };
     const std::function<void(const mining::CrawlStatus&)> onStatus = publish;
     const mining::CrawlResult result = mining::crawl(plan, source, onRow, onStatus);
+    fetcher.close();
     store.commit();
     {
       const std::lock_guard lock(m_mutex);
