@@ -278,6 +278,10 @@ int runStats(const LibraryOptions& options) {
   text += "days covered        " + count(stats.days);
   if (!stats.firstDay.empty()) text += " (" + stats.firstDay + " to " + stats.lastDay + ")";
   text += "\n";
+  if (stats.negativeWords > 0) {
+    text += "negative words      " + count(stats.negativeWords) + ", hiding " +
+            plural(static_cast<std::uint64_t>(stats.hidden), "keyword", "keywords") + "\n";
+  }
   char size[64];
   std::snprintf(size, sizeof size, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
   text += "file size           " + withThousands(bytes) + " bytes (" + size + ")";

@@ -1,5 +1,11 @@
 #include "library/exchange/library_info.h"
 
+#include <string>
+#include <vector>
+
+#include "library/exchange/word_matcher.h"
+#include "library/negative_words.h"
+
 namespace quorvane::library {
 namespace {
 
@@ -48,6 +54,13 @@ LibraryStats libraryStats(Database& database) {
         stats.firstDay = days.columnText(1);
         stats.lastDay = days.columnText(2);
       }
+    }
+    const std::vector<std::string> negative = negativeWordKeys(database);
+    stats.negativeWords = static_cast<std::int64_t>(negative.size());
+    if (!negative.empty()) {
+      const WordMatcher matcher(negative);
+      Statement keys = database.prepare("SELECT key FROM keyword");
+      while (keys.step()) stats.hidden += matcher.foundIn(keys.columnText(0)) ? 1 : 0;
     }
   } catch (...) {
     database.execute("ROLLBACK");

@@ -39,6 +39,8 @@ struct LibraryStats {
   std::int64_t days = 0;         // distinct days with figures
   std::string firstDay;          // empty when there are none
   std::string lastDay;
+  std::int64_t negativeWords = 0;  // stored in the library
+  std::int64_t hidden = 0;         // keywords holding one of them (counted in `keywords` too)
 };
 
 [[nodiscard]] LibraryStats libraryStats(Database& database);

@@ -282,6 +282,13 @@ TEST(LibraryProgram, StatsCountsWhatTheLibraryHolds) {
   EXPECT_NE(done.out.find("with volumes        2\n"), std::string::npos) << done.out;
   EXPECT_NE(done.out.find("days covered        2 (2026-12-10 to 2026-12-11)\n"), std::string::npos) << done.out;
   EXPECT_NE(done.out.find("file size           " ), std::string::npos) << done.out;
+  EXPECT_EQ(done.out.find("negative words"), std::string::npos) << done.out;
+
+  // Hidden keywords still count as the library's, and are counted apart.
+  ASSERT_EQ(library({"negative", "add", file.string(), "B", "z"}, folder).exitCode, 0);
+  const Finished withWords = library({"stats", file.string()}, folder);
+  EXPECT_NE(withWords.out.find("keywords            3\n"), std::string::npos) << withWords.out;
+  EXPECT_NE(withWords.out.find("negative words      2, hiding 1 keyword\n"), std::string::npos) << withWords.out;
 }
 
 TEST(LibraryProgram, ExportFiltersFromTheCommandLine) {
