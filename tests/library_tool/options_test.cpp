@@ -16,11 +16,14 @@ TEST(LibraryCommandLine, ArgumentsBeginningWithASlashArriveAsTheyAre) {
     std::string library;
     std::string keyword;
     std::vector<std::string> lists;
+    std::vector<std::string> words;
   };
   const Row rows[] = {
-      {"stats of a file", {"stats", "/data/kw.db"}, "/data/kw.db", "", {}},
-      {"history of a keyword", {"history", "kw.db", "/r/手机"}, "kw.db", "/r/手机", {}},
-      {"import of lists", {"import", "/kw.db", "/a.txt", "/b"}, "/kw.db", "", {"/a.txt", "/b"}},
+      {"stats of a file", {"stats", "/data/kw.db"}, "/data/kw.db", "", {}, {}},
+      {"history of a keyword", {"history", "kw.db", "/r/手机"}, "kw.db", "/r/手机", {}, {}},
+      {"import of lists", {"import", "/kw.db", "/a.txt", "/b"}, "/kw.db", "", {"/a.txt", "/b"}, {}},
+      {"negative words", {"negative", "add", "/kw.db", "/r/二手", "/x"}, "/kw.db", "", {}, {"/r/二手", "/x"}},
+      {"negative-word lists", {"negative", "import", "kw.db", "/n.txt"}, "kw.db", "", {"/n.txt"}, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -33,6 +36,7 @@ TEST(LibraryCommandLine, ArgumentsBeginningWithASlashArriveAsTheyAre) {
     EXPECT_EQ(parsed.options->library, row.library);
     EXPECT_EQ(parsed.options->keyword, row.keyword);
     EXPECT_EQ(parsed.options->lists, row.lists);
+    EXPECT_EQ(parsed.options->words, row.words);
   }
 }
 
