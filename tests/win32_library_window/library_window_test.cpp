@@ -281,7 +281,8 @@ TEST(LibraryWindow, MinesFromItsSeedsWhileTheTableFollows) {
   typeInto(window->pause, "0");
   SendMessageW(window->start.hwnd(), BM_CLICK, 0, 0);
   EXPECT_FALSE(IsWindowEnabled(window->start.hwnd()));
-  ASSERT_TRUE(pumpUntil(*window, [&] { return !window->mining(); }, 30'000));
+  // Ended, and the window has heard so.
+  ASSERT_TRUE(pumpUntil(*window, [&] { return !window->mining() && IsWindowEnabled(window->start.hwnd()); }, 30'000));
   const auto progress = window->miningProgress();
   ASSERT_TRUE(progress.has_value());
   EXPECT_TRUE(progress->message.empty()) << progress->message;
@@ -294,6 +295,34 @@ TEST(LibraryWindow, MinesFromItsSeedsWhileTheTableFollows) {
   EXPECT_FALSE(IsWindowEnabled(window->stop.hwnd()));
   typeInto(window->filter, "种子");
   EXPECT_TRUE(pumpUntil(*window, [&] { return tableRows(*window) == 7; })) << tableRows(*window);
+}
+
+TEST(LibraryWindow, ClosedWhileMiningStopsTheRunAndKeepsWhatItFetched) {
+  LibraryFixture fixture;
+  KeywordServer service;
+  auto window = openWindow(fixture);
+  window->serviceHost = service.server().hostAndPort();
+  typeInto(window->seeds, "种子");
+  typeInto(window->depth, "10");
+  typeInto(window->pause, "20");
+  SendMessageW(window->start.hwnd(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(pumpUntil(*window, [&] { return service.wordRequests().size() >= 3; }));
+  SendMessageW(window->hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(window->hwnd(), nullptr);
+  const std::size_t asked = service.wordRequests().size();
+  EXPECT_LT(asked, 1000u) << "the run went on after the window closed";
+  window.reset();
+  MSG quit;
+  EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+
+  // Every answer fetched is in the library: each word asked for is there
+  // with the two words it gave.
+  TestLibraryWindow reopened(fixture.config);
+  ASSERT_TRUE(reopened.openLibrary(fixture.library));
+  typeInto(reopened.filter, "种子");
+  EXPECT_TRUE(pumpUntil(reopened, [&] {
+    return !reopened.rows()->counts().loading && static_cast<std::size_t>(tableRows(reopened)) >= 1 + 2 * asked;
+  })) << tableRows(reopened) << " rows for " << asked << " answers";
 }
 
 TEST(LibraryWindow, EveryControlIsNamedAndTabReachesIt) {
@@ -310,10 +339,11 @@ TEST(LibraryWindow, EveryControlIsNamedAndTabReachesIt) {
     const bool focusable = _wcsicmp(className, L"Static") != 0 && kind != PROGRESS_CLASSW && kind != STATUSCLASSNAMEW;
     EXPECT_EQ((style & WS_TABSTOP) != 0, focusable);
     if (focusable && IsWindowVisible(hwnd)) tabStops.push_back(hwnd);
-    // A control with no caption of its own is named by the label before it.
+    // A control with no caption of its own is named by the label before it
+    // (the job row's label says what runs whenever the row shows).
     const bool captioned = _wcsicmp(className, L"Button") == 0 || _wcsicmp(className, L"Static") == 0 ||
                            kind == STATUSCLASSNAMEW;
-    if (!captioned) {
+    if (!captioned && IsWindowVisible(hwnd)) {
       const HWND before = GetWindow(hwnd, GW_HWNDPREV);
       ASSERT_NE(before, nullptr);
       wchar_t beforeClass[64] = {};

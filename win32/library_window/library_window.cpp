@@ -96,6 +96,7 @@ LibraryWindow::LibraryWindow(HINSTANCE instance, std::filesystem::path configFol
   createMenu();
   createControls();
   layout();
+  counts.setText(progressLine({}));
   showStatus();
   showJobRow(false);
 }
