@@ -91,7 +91,7 @@ add_custom_command(
 add_custom_target(package_windows ALL DEPENDS ${package_zip})
 
 # The programs of the package import only DLLs that Windows ships, and the
-# window program no more than its first window needs.
+# window programs no more than their first window needs.
 if(QUORVANE_BUILD_TESTS)
   find_program(QUORVANE_MINGW_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
   set(package_programs "")
@@ -100,7 +100,12 @@ if(QUORVANE_BUILD_TESTS)
   endforeach()
   # Joined with '|': a list would be split into arguments on its way to ctest.
   string(JOIN "|" package_programs ${package_programs})
+  set(window_programs $<TARGET_FILE:quorvane>)
+  if(TARGET quorvane-library-gui)
+    list(APPEND window_programs $<TARGET_FILE:quorvane-library-gui>)
+  endif()
+  string(JOIN "|" window_programs ${window_programs})
   add_test(NAME windows_imports
            COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${QUORVANE_MINGW_OBJDUMP} -DPROGRAMS=${package_programs}
-                   -DWINDOW_PROGRAM=$<TARGET_FILE:quorvane> -P ${CMAKE_CURRENT_LIST_DIR}/windows/check-imports.cmake)
+                   -DWINDOW_PROGRAMS=${window_programs} -P ${CMAKE_CURRENT_LIST_DIR}/windows/check-imports.cmake)
 endif()

@@ -1,8 +1,8 @@
-# cmake -DOBJDUMP=... -DPROGRAMS="a.exe|b.exe" -DWINDOW_PROGRAM=a.exe -P check-imports.cmake
+# cmake -DOBJDUMP=... -DPROGRAMS="a.exe|b.exe" -DWINDOW_PROGRAMS="a.exe" -P check-imports.cmake
 # Fails when a program imports a DLL that Windows does not ship: a runtime
 # library left dynamic (libstdc++-6.dll, libwinpthread-1.dll) would make the
-# package fail to start on a clean Windows. The window program must import
-# exactly what its first window needs: every DLL imported is loaded, with the
+# package fail to start on a clean Windows. The window programs must import
+# exactly what their first window needs: every DLL imported is loaded, with the
 # DLLs it imports in turn, before the window can show, so WinHTTP, shell32 and
 # ole32 are loaded at their first use instead.
 cmake_minimum_required(VERSION 3.25)
@@ -12,6 +12,7 @@ set(system_dlls
   user32 uxtheme version winhttp ws2_32 crypt32 bcrypt dwmapi imm32 winmm)
 set(window_program_dlls comctl32 gdi32 kernel32 msvcrt user32)
 string(REPLACE "|" ";" programs "${PROGRAMS}")
+string(REPLACE "|" ";" window_programs "${WINDOW_PROGRAMS}")
 foreach(program IN LISTS programs)
   execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -29,7 +30,7 @@ foreach(program IN LISTS programs)
     endif()
   endforeach()
   message(STATUS "${program}: ${names}")
-  if(program STREQUAL WINDOW_PROGRAM)
+  if(program IN_LIST window_programs)
     list(SORT names)
     if(NOT names STREQUAL window_program_dlls)
       message(SEND_ERROR "${program} imports ${names}; its first window needs only ${window_program_dlls}")

@@ -532,7 +532,7 @@ void LibraryWindow::onJobChanged() {
   m_job.reset();
   m_jobKind = JobKind::None;
   showJobRow(false);
-  const std::wstring summary = state.cancelled ? plainCaption(texts::kCancel) : wide(state.summary);
+  const std::wstring summary = wide(state.summary);
   SendMessageW(status.hwnd(), SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(summary.c_str()));
   if (!state.error.empty()) return message(wide(state.error), MB_ICONERROR);
   if (state.cancelled) return;
