@@ -231,6 +231,14 @@ TEST(LibraryWindow, ShowsFiltersAndSortsTheLibrarysKeywords) {
     at = end;
   }
   EXPECT_EQ(exported, keywordColumn(*window)) << written;
+
+  // The report is written, then opened in the browser.
+  const std::filesystem::path report = fixture.folder / "report.html";
+  window->nextFile = report;
+  command(*window, LibraryWindow::kMenuReportId);
+  ASSERT_TRUE(pumpUntil(*window, [&] { return !window->jobRunning(); }));
+  EXPECT_EQ(window->opened, std::vector<std::filesystem::path>{report});
+  EXPECT_NE(readFile(report).find("<html"), std::string::npos);
 }
 
 TEST(LibraryWindow, ANegativeWordHidesKeywordsUntilItIsRemoved) {

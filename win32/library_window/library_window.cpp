@@ -311,8 +311,9 @@ void LibraryWindow::layout() {
   place(miningLabel, gap, y, scale(200), heading);
   y += heading + scale(2);
   place(seedsLabel, gap, y, scale(260), heading);
-  place(seeds, gap, y + heading, scale(260), miningHeight - 3 * heading - buttonHeight - scale(14));
-  place(seedsFile, gap, miningTop + miningHeight - buttonHeight - scale(8), scale(130), buttonHeight);
+  const int seedsFileTop = miningTop + miningHeight - buttonHeight - scale(8);
+  place(seeds, gap, y + heading, scale(260), seedsFileTop - scale(6) - (y + heading));
+  place(seedsFile, gap, seedsFileTop, scale(130), buttonHeight);
   x = gap + scale(276);
   place(depthLabel, x, y, scale(44), line);
   place(depth, x + scale(46), y, scale(40), line);
