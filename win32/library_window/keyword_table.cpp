@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -65,12 +66,33 @@ void KeywordTable::setRows(library_window::KeywordRows* rows) {
   rowsChanged(true);
 }
 
+void KeywordTable::clearSelection() {
+  // Row by row: some list views (Wine's) visit every row of the table for a
+  // change of all rows at once (item -1), a million of them after each
+  // keystroke of the filter. Only a selection of thousands is cleared in
+  // one go.
+  constexpr LRESULT kOneByOne = 1000;
+  const LRESULT selected = SendMessageW(m_hwnd, LVM_GETSELECTEDCOUNT, 0, 0);
+  LVITEMW none{};
+  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  if (selected > kOneByOne) {
+    SendMessageW(m_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    return;
+  }
+  if (selected > 0) {
+    for (const std::uint64_t row : selectedRows()) {
+      SendMessageW(m_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&none));
+    }
+  }
+  const auto focused =
+      SendMessageW(m_hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_FOCUSED, 0));
+  if (focused >= 0) SendMessageW(m_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(focused), reinterpret_cast<LPARAM>(&none));
+}
+
 void KeywordTable::rowsChanged(bool fromTheTop) {
   const std::uint64_t count = m_rows != nullptr ? m_rows->counts().shown : 0;
   if (fromTheTop) {
-    LVITEMW none{};
-    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(m_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    clearSelection();
     SendMessageW(m_hwnd, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), 0);
     if (count > 0) SendMessageW(m_hwnd, LVM_ENSUREVISIBLE, 0, FALSE);
   } else {
@@ -155,9 +177,7 @@ std::optional<std::uint64_t> KeywordTable::currentRow() const {
 
 void KeywordTable::selectRow(std::uint64_t row) {
   if (row >= rowCount()) return;
-  LVITEMW none{};
-  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  SendMessageW(m_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+  clearSelection();
   LVITEMW chosen{};
   chosen.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   chosen.state = LVIS_SELECTED | LVIS_FOCUSED;

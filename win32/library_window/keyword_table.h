@@ -45,6 +45,8 @@ class KeywordTable : public Control {
   void selectRow(std::uint64_t row);
 
  private:
+  void clearSelection();
+
   library_window::KeywordRows* m_rows = nullptr;
 };
 

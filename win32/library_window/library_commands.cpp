@@ -116,6 +116,7 @@ void LibraryWindow::closeLibrary() {
   m_job.reset();
   m_jobKind = JobKind::None;
   m_groups.reset();
+  m_cancelledGroups.clear();
   table.setRows(nullptr);
   m_rows.reset();
   m_document.reset();
@@ -395,11 +396,15 @@ void LibraryWindow::chooseRootsFile(const char* setting) {
 
 void LibraryWindow::startGroups() {
   if (!m_rows || !m_document) return;
-  m_groups.reset();
+  if (m_groups) {
+    m_groups->cancel();
+    m_cancelledGroups.push_back(std::move(m_groups));
+  }
   m_groups = library_window::startGroups(m_document->file(), m_rows->shownIds(), poster(kGroupsMessage));
 }
 
 void LibraryWindow::onGroupsChanged() {
+  std::erase_if(m_cancelledGroups, [](const auto& job) { return job->state().finished; });
   if (!m_groups) return;
   const library_window::JobState state = m_groups->state();
   if (!state.finished) return;

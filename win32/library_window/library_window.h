@@ -217,6 +217,10 @@ class LibraryWindow {
   std::unique_ptr<library_window::KeywordRows> m_rows;
   std::unique_ptr<library_window::MiningJob> m_mining;
   std::unique_ptr<library_window::GroupsJob> m_groups;
+  // Groups jobs cancelled for newer ones, kept until their threads have
+  // ended: a job's last step (the word lists, the grouping) does not look at
+  // its cancel, and the window does not wait for it.
+  std::vector<std::unique_ptr<library_window::GroupsJob>> m_cancelledGroups;
   std::vector<library_window::GroupRow> m_groupRows;
   std::unique_ptr<library_window::Job> m_job;
   JobKind m_jobKind = JobKind::None;
