@@ -71,20 +71,25 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                             "the file to write; a name ending in .xlsx gives an Excel workbook "
                             "(default: CSV on standard output)")
       ->type_name("OUT");
-  exportCommand
-      ->add_option("--exclude", options.exclude,
-                   "leave out keywords holding WORD (compared normalised: case, full-width forms and blanks "
-                   "do not matter); repeatable")
-      ->type_name("WORD")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->allow_extra_args(false);
-  exportCommand
-      ->add_option("--exclude-file", options.excludeFiles,
-                   "negative words, one per line (UTF-8 or GBK; blank lines and lines starting with # skipped); "
-                   "repeatable")
-      ->type_name("F")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->allow_extra_args(false);
+  // export, roots, groups and report leave out keywords holding a negative
+  // word: the library's own, and these.
+  const auto addExcludeOptions = [&](CLI::App* command) {
+    command
+        ->add_option("--exclude", options.exclude,
+                     "leave out keywords holding WORD (compared normalised: case, full-width forms and blanks "
+                     "do not matter), besides those the library's negative words hide; repeatable")
+        ->type_name("WORD")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+    command
+        ->add_option("--exclude-file", options.excludeFiles,
+                     "negative words, one per line (UTF-8 or GBK; blank lines and lines starting with # skipped); "
+                     "repeatable")
+        ->type_name("F")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+  };
+  addExcludeOptions(exportCommand);
   exportCommand
       ->add_option("--contains", options.contains, "keep only keywords holding TEXT (normalised); repeatable: all of them")
       ->type_name("TEXT")
@@ -145,6 +150,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                         "/usr/share/quorvane installed from the Debian package; "
                         "library/roots/data/ in the sources)")
         ->type_name("F");
+    addExcludeOptions(command);
     command->add_flag("-q,--quiet", options.quiet, "no progress display");
   };
 

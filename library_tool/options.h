@@ -22,7 +22,7 @@ struct LibraryOptions {
   std::string library;  // FILE
   bool quiet = false;
 
-  // export
+  // export (exclude and excludeFiles: roots, groups and report too)
   std::optional<std::string> output;  // nothing: standard output
   std::vector<std::string> exclude;
   std::vector<std::string> excludeFiles;

@@ -86,8 +86,9 @@ bool isUtf8Argument(std::string_view text, const char* what) {
   return false;
 }
 
-// The filter from the options; false after saying what is wrong.
-bool buildFilter(const LibraryOptions& options, ExportFilter& filter) {
+// The normalised negative words of --exclude and --exclude-file; false
+// after saying what is wrong.
+bool collectExcluded(const LibraryOptions& options, std::vector<std::string>& keys) {
   for (const std::string& word : options.exclude) {
     if (!isUtf8Argument(word, "--exclude")) return false;
     std::string key = text::normaliseKeyword(word);
@@ -95,7 +96,7 @@ bool buildFilter(const LibraryOptions& options, ExportFilter& filter) {
       say("--exclude " + inQuotes(word) + " is blank: it would leave out every keyword");
       return false;
     }
-    filter.excludedWords.push_back(std::move(key));
+    keys.push_back(std::move(key));
   }
   for (const std::string& file : options.excludeFiles) {
     const cli::SeedsReading reading = cli::readSeedsFile(file);
@@ -105,9 +106,15 @@ bool buildFilter(const LibraryOptions& options, ExportFilter& filter) {
     }
     for (const std::string& word : reading.seeds) {
       std::string key = text::normaliseKeyword(word);
-      if (!key.empty()) filter.excludedWords.push_back(std::move(key));
+      if (!key.empty()) keys.push_back(std::move(key));
     }
   }
+  return true;
+}
+
+// The filter from the options; false after saying what is wrong.
+bool buildFilter(const LibraryOptions& options, ExportFilter& filter) {
+  if (!collectExcluded(options, filter.excludedWords)) return false;
   for (const std::string& text : options.contains) {
     if (!isUtf8Argument(text, "--contains")) return false;
     filter.containedTexts.push_back(text::normaliseKeyword(text));
@@ -339,20 +346,26 @@ std::optional<TableOutput> openTableOutput(const LibraryOptions& options, const 
 
 // Reads the library's keywords into the index, the status line counting
 // them; false when stopped.
-bool readKeywords(Database& database, roots::RootIndex& index, StatusLine& status, const char* command) {
+bool readKeywords(Database& database, roots::RootIndex& index, StatusLine& status, const char* command,
+                  const std::vector<std::string>& excludedKeys) {
   const std::int64_t keywords = status.live() ? database.queryInteger("SELECT count(*) FROM keyword") : 0;
-  return addLibraryKeywords(database, index, [&](std::uint64_t read) {
-    if (status.due()) {
-      status.show(std::string(command) + ": " + withThousands(read) + " of " +
-                  withThousands(static_cast<std::uint64_t>(keywords)) + " keywords read");
-    }
-    return !cli::stopRequested();
-  });
+  return addLibraryKeywords(
+      database, index,
+      [&](std::uint64_t read) {
+        if (status.due()) {
+          status.show(std::string(command) + ": " + withThousands(read) + " of " +
+                      withThousands(static_cast<std::uint64_t>(keywords)) + " keywords read");
+        }
+        return !cli::stopRequested();
+      },
+      excludedKeys);
 }
 
 int runRootsOrGroups(const LibraryOptions& options) {
   const bool listingRoots = options.command == Command::Roots;
   const char* command = listingRoots ? "roots" : "groups";
+  std::vector<std::string> excludedKeys;
+  if (!collectExcluded(options, excludedKeys)) return kExitFailed;
   const std::unique_ptr<roots::RootSetup> setup = makeRootSetup(options);
   const fs::path libraryPath = cli::pathFromUtf8(options.library);
   Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "read");
@@ -368,7 +381,7 @@ int runRootsOrGroups(const LibraryOptions& options) {
   StatusLine status(stderr, cli::isTerminal(stderr) && !options.quiet);
   cli::installStopHandlers();
   roots::RootIndex index(setup->segmenter, setup->stopRoots);
-  bool stopped = !readKeywords(database, index, status, command);
+  bool stopped = !readKeywords(database, index, status, command, excludedKeys);
   std::uint64_t rowsWritten = 0;
   std::uint64_t groupCount = 0;
   if (!stopped) {
@@ -423,6 +436,8 @@ int runRootsOrGroups(const LibraryOptions& options) {
 }
 
 int runReport(const LibraryOptions& options) {
+  std::vector<std::string> excludedKeys;
+  if (!collectExcluded(options, excludedKeys)) return kExitFailed;
   const std::unique_ptr<roots::RootSetup> setup = makeRootSetup(options);
   const fs::path libraryPath = cli::pathFromUtf8(options.library);
   const fs::path target = cli::pathFromUtf8(*options.output);
@@ -440,7 +455,7 @@ int runReport(const LibraryOptions& options) {
       buildReport(database, libraryPath, *setup, options.minKeywords, [&](std::uint64_t done, std::uint64_t total) {
         if (status.due()) status.show("report: " + withThousands(done) + " of " + withThousands(total) + " keywords cut");
         return !cli::stopRequested();
-      });
+      }, excludedKeys);
   if (!built) {
     status.clear();
     say("stopped: " + *options.output + " is not written");

@@ -43,10 +43,13 @@ class ReadTransaction {
 
 }  // namespace
 
-bool addLibraryKeywords(Database& database, roots::RootIndex& index, const RootRowsProgress& progress) {
+bool addLibraryKeywords(Database& database, roots::RootIndex& index, const RootRowsProgress& progress,
+                        const std::vector<std::string>& excludedKeys) {
   const ReadTransaction transaction(database);
   Statement rows = database.prepare(kSelectKeywords);
-  const WordMatcher hidden(negativeWordKeys(database));
+  std::vector<std::string> hiddenKeys = negativeWordKeys(database);
+  hiddenKeys.insert(hiddenKeys.end(), excludedKeys.begin(), excludedKeys.end());
+  const WordMatcher hidden(hiddenKeys);
   std::uint64_t read = 0;
   while (rows.step()) {
     if (++read % kProgressEvery == 0 && progress && !progress(read)) return false;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "library/roots/root_index.h"
@@ -19,9 +20,11 @@ namespace quorvane::library {
 using RootRowsProgress = std::function<bool(std::uint64_t keywordsRead)>;
 
 // Adds every keyword, in the order they entered the library, but those
-// holding one of the library's stored negative words. Throws
+// holding one of the library's stored negative words or one of
+// `excludedKeys` (normalised, as ExportFilter::excludedWords). Throws
 // LibraryError; false when the progress callback stopped it.
-[[nodiscard]] bool addLibraryKeywords(Database& database, roots::RootIndex& index, const RootRowsProgress& progress);
+[[nodiscard]] bool addLibraryKeywords(Database& database, roots::RootIndex& index, const RootRowsProgress& progress,
+                                      const std::vector<std::string>& excludedKeys = {});
 
 // Adds the keywords `ids`, in that order (ids not in the library, and
 // keywords a stored negative word hides, are left out); the callback counts ids looked at. Throws LibraryError; false when

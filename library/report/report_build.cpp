@@ -10,8 +10,9 @@ namespace quorvane::library {
 
 std::optional<ReportData> buildReport(Database& database, const std::filesystem::path& libraryPath,
                                       const roots::RootSetup& setup, std::size_t minKeywords,
-                                      const ReportProgress& progress) {
-  ReportData data = gatherReport(database);
+                                      const ReportProgress& progress,
+                                      const std::vector<std::string>& excludedKeys) {
+  ReportData data = gatherReport(database, excludedKeys);
   roots::RootIndex index(setup.segmenter, setup.stopRoots);
   for (std::size_t k = 0; k < data.keywords.size(); ++k) {
     const ReportKeyword& keyword = data.keywords[k];

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "library/report/report_data.h"
 #include "library/roots/root_setup.h"
@@ -22,10 +24,12 @@ namespace quorvane::library {
 using ReportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // The page's data for the library at `libraryPath` (its file name is the
-// title; the day it is made, the time made). Nothing when stopped. Throws
-// LibraryError.
+// title; the day it is made, the time made), without the keywords holding
+// one of `excludedKeys` (normalised) or a stored negative word. Nothing when
+// stopped. Throws LibraryError.
 [[nodiscard]] std::optional<ReportData> buildReport(Database& database, const std::filesystem::path& libraryPath,
                                                     const roots::RootSetup& setup, std::size_t minKeywords,
-                                                    const ReportProgress& progress);
+                                                    const ReportProgress& progress,
+                                                    const std::vector<std::string>& excludedKeys = {});
 
 }  // namespace quorvane::library

@@ -56,7 +56,7 @@ class ReadTransaction {
 
 }  // namespace
 
-ReportData gatherReport(Database& database) {
+ReportData gatherReport(Database& database, const std::vector<std::string>& excludedKeys) {
   ReportData data;
   ReportSummary& summary = data.summary;
   std::set<std::string> days;
@@ -68,7 +68,9 @@ ReportData gatherReport(Database& database) {
   // Keywords holding a stored negative word are left out, figures and all,
   // as if they were not in the library; their volume rows are passed over
   // with the next keyword's.
-  const text::NegativeWords hidden = storedNegativeWordMatcher(database);
+  std::vector<std::string> hiddenKeys = negativeWordKeys(database);
+  hiddenKeys.insert(hiddenKeys.end(), excludedKeys.begin(), excludedKeys.end());
+  const text::NegativeWords hidden(hiddenKeys);
 
   while (keywords.step()) {
     const std::int64_t id = keywords.columnInteger(0);

@@ -496,6 +496,42 @@ TEST(LibraryProgram, NegativeWordsAreListedAddedRemovedAndImported) {
   EXPECT_EQ(library({"negative", "list", kw}, folder).out, "二手\n定制\n");
 }
 
+TEST(LibraryProgram, RootsGroupsAndReportLeaveOutStoredAndGivenNegativeWords) {
+  TempFolder folder;
+  const fs::path file = folder / "kw.db";
+  {
+    testing::LibraryBuilder builder(file);
+    for (const char* keyword : {"手机壳", "二手手机", "手机回收", "手机价格", "二手电脑"}) builder.keyword(keyword);
+  }
+  ASSERT_EQ(library({"negative", "add", file.string(), "二手"}, folder).exitCode, 0);
+  writeFile(folder / "more.txt", "价格\n");
+  const std::string csv = (folder / "out.csv").string();
+  const std::string html = (folder / "report.html").string();
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string said;  // the start of the summary line
+  } cases[] = {
+      {"groups, stored words only", {"groups", file.string(), "-o", csv}, "3 keywords in"},
+      {"groups with --exclude", {"groups", file.string(), "-o", csv, "--exclude", "回收"}, "2 keywords in"},
+      {"roots with --exclude-file", {"roots", file.string(), "-o", csv, "--exclude-file", (folder / "more.txt").string()},
+       " of 2 keywords"},
+      {"report with both", {"report", file.string(), "-o", html, "--exclude", "回收", "--exclude-file",
+                            (folder / "more.txt").string()}, "quorvane-library: 1 keyword,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Finished done = library(c.arguments, folder);
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_NE(done.err.find(c.said), std::string::npos) << done.err;
+  }
+  const Finished groups = library({"groups", file.string(), "--exclude", "回收"}, folder);
+  EXPECT_EQ(groups.out.find("二手"), std::string::npos) << groups.out;
+  EXPECT_EQ(groups.out.find("回收"), std::string::npos) << groups.out;
+  EXPECT_NE(groups.out.find("手机价格"), std::string::npos) << groups.out;
+  EXPECT_EQ(library({"report", file.string(), "-o", html, "--exclude", " "}, folder).exitCode, 1);
+}
+
 TEST(LibraryProgram, ExportsWhileAnotherConnectionWrites) {
   TempFolder folder;
   const fs::path file = folder / "kw.db";
