@@ -25,10 +25,11 @@ constexpr auto kLongestBackoff = std::chrono::milliseconds{60'000};
 constexpr double kLowestRate = 0.2;
 // Each answer raises a cut rate by this much a second, spread over a second's
 // answers: the rate climbs this many requests a second, each second.
-constexpr double kRateIncrease = 0.5;
+constexpr double kRateIncrease = 0.25;
 // A refusal cuts the rate to this share of what the service answered in the
 // second before.
-constexpr double kRateCut = 0.85;
+constexpr double kRateCut = 0.9;
+constexpr auto kFirstCutPause = std::chrono::seconds{1};
 // A cut rate that has held back no start for this long no longer binds: the
 // run is back to its own pace.
 constexpr auto kRecovered = std::chrono::seconds{10};
@@ -148,20 +149,29 @@ struct KeywordFetcher::State {
     // One cut for each round of requests: the refusals of requests started
     // before the last cut say nothing of the rate it set.
     if (started >= lastCut) {
+      // What the service answered in the last second, and took on in the
+      // requests still running, is the rate it takes; with none of either
+      // the cuts follow one another down to the lowest rate.
       forgetOldAnswers(now);
-      double base = std::max(static_cast<double>(recentAnswers.size()), 1.0);
-      if (const auto current = rate()) base = std::min(base, *current);
+      double base = static_cast<double>(recentAnswers.size() + static_cast<std::size_t>(running));
+      if (base < 1) base = rate().value_or(1.0);
+      // The first refusal of a run at full speed also waits a second before
+      // anything else starts: a service that counts its callers' requests
+      // over a second refuses until the burst has aged out of its count.
+      if (!cutRate) notBeforeAll = std::max(notBeforeAll, now + kFirstCutPause);
       cutRate = std::max(kLowestRate, base * kRateCut);
       lastCut = now;
       lastHeldBack = now;
     }
-    std::chrono::milliseconds wait = grown(settings.backoff, task.refusals);
+    // The cut rate spaces the next tries; a keyword refused again and again
+    // cuts it again each time. The service's own word on when to come back
+    // holds for every request.
     if (response.retryAfter) {
-      wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::min<std::chrono::seconds>(*response.retryAfter, std::chrono::hours{24}));
       notBeforeAll = std::max(notBeforeAll, now + wait);
+      task.notBefore = now + wait;
     }
-    task.notBefore = now + wait;
   }
 
   void noteNothing(Task& task, Clock::time_point now) {

@@ -71,6 +71,17 @@ std::optional<DemoRequest> parseRequestLine(std::string_view head) {
   return request;
 }
 
+// An HTTP/1.1 request keeps its connection unless it says "Connection:
+// close"; an HTTP/1.0 one only when it asks for it.
+bool wantsKeepAlive(std::string_view head) {
+  const auto lineEnd = head.find("\r\n");
+  const bool http11 = head.substr(0, lineEnd).ends_with("HTTP/1.1");
+  std::string lower(head.substr(lineEnd == std::string_view::npos ? head.size() : lineEnd));
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower.find("\r\nconnection: close") != std::string::npos) return false;
+  return http11 || lower.find("\r\nconnection: keep-alive") != std::string::npos;
+}
+
 }  // namespace
 
 std::string queryValue(std::string_view target, std::string_view name) {
@@ -170,15 +181,21 @@ struct DemoServer::Impl {
     return true;
   }
 
-  std::string readHead(net::Handle connection) const {
-    std::string head;
+  // Reads up to the end of a request head into `bytes`, which may already
+  // hold the start of it; empty when the client went away, stayed silent or
+  // the server stops.
+  std::string readHead(net::Handle connection, std::string& bytes) const {
     char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() <= kLongestRequestHead) {
+    while (bytes.find("\r\n\r\n") == std::string::npos && bytes.size() <= kLongestRequestHead) {
       if (net::waitReadable(wakeRead, connection, kRequestTimeoutMs) != net::Ready::Socket) return {};
       const auto n = net::receiveSome(connection, buffer, sizeof buffer);
       if (n <= 0) return {};
-      head.append(buffer, static_cast<std::size_t>(n));
+      bytes.append(buffer, static_cast<std::size_t>(n));
     }
+    const auto end = bytes.find("\r\n\r\n");
+    if (end == std::string::npos) return std::exchange(bytes, {});
+    std::string head = bytes.substr(0, end + 4);
+    bytes.erase(0, end + 4);
     return head;
   }
 
@@ -194,30 +211,34 @@ struct DemoServer::Impl {
   }
 
   void serve(net::Handle connection) {
-    const std::string head = readHead(connection);
-    if (!head.empty()) {
+    std::string bytes;
+    for (bool keepAlive = true; keepAlive;) {
+      const std::string head = readHead(connection, bytes);
+      if (head.empty()) break;
       std::string requestLine;
       const DemoResponse response = respond(head, requestLine);
-      std::string bytes = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) +
-                          "\r\nContent-Type: " + response.contentType +
-                          "\r\nContent-Length: " + std::to_string(response.body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + response.body;
-      for (std::string_view left = bytes; !left.empty();) {
+      keepAlive = wantsKeepAlive(head) && response.status != 400;
+      std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) +
+                        "\r\nContent-Type: " + response.contentType +
+                        "\r\nContent-Length: " + std::to_string(response.body.size()) +
+                        (keepAlive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + response.body;
+      for (std::string_view left = out; !left.empty();) {
         const auto sent = net::sendSome(connection, left.data(), left.size());
-        if (sent <= 0) break;
+        if (sent <= 0) {
+          keepAlive = false;
+          break;
+        }
         left.remove_prefix(static_cast<std::size_t>(sent));
       }
-      {
-        std::lock_guard lock(mutex);
-        std::fprintf(stderr, "%s -> %d\n", requestLine.c_str(), response.status);
-      }
-      // End our side first and let the client close, so that unread bytes
-      // never turn the close into a reset that costs the client the answer.
-      net::shutdownSending(connection);
-      char buffer[512];
-      while (net::waitReadable(wakeRead, connection, kLingerAfterAnswerMs) == net::Ready::Socket) {
-        if (net::receiveSome(connection, buffer, sizeof buffer) <= 0) break;
-      }
+      std::lock_guard lock(mutex);
+      std::fprintf(stderr, "%s -> %d\n", requestLine.c_str(), response.status);
+    }
+    // End our side first and let the client close, so that unread bytes
+    // never turn the close into a reset that costs the client the answer.
+    net::shutdownSending(connection);
+    char buffer[512];
+    while (net::waitReadable(wakeRead, connection, kLingerAfterAnswerMs) == net::Ready::Socket) {
+      if (net::receiveSome(connection, buffer, sizeof buffer) <= 0) break;
     }
     std::lock_guard lock(mutex);
     openConnections.erase(connection);

@@ -1,9 +1,11 @@
 #pragma once
 
 // The small HTTP server under the demo service, the same on Linux and
-// Windows: GET requests on 127.0.0.1, one request per connection, each
-// connection on a thread of its own, every answer with its Content-Length and
-// the connection closed after it. Every request line goes to stderr.
+// Windows: GET requests on 127.0.0.1, each connection on a thread of its own,
+// every answer with its Content-Length. An HTTP/1.1 connection stays open for
+// the next request (10 s at most in between) unless the client asks to close
+// it; an HTTP/1.0 one closes after the answer. Every request line goes to
+// stderr.
 //
 //   DemoServer server([](const DemoRequest& r) { return DemoResponse{...}; });
 //   const auto port = server.bind(8765);   // nothing: the port is taken

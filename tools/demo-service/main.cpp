@@ -2,7 +2,13 @@
 // can be run and tested offline. It answers the two endpoints the tool asks
 // on 127.0.0.1 only.
 //
-//   quorvane-demo-service [--port N]    (default 8765; 0 picks a free port)
+//   quorvane-demo-service [--port N] [--delay MS] [--limit R]
+//
+// --port: default 8765; 0 picks a free port. --delay holds each answer back
+// by MS milliseconds, as a real service's network time does. --limit refuses
+// the requests beyond R in any second (the answered ones count), by turns
+// with HTTP 429 and with a verification page, as services that limit their
+// callers do: for trying how a miner behaves when it is pushed back.
 //   quorvane-demo-service --version
 //
 // Once it listens it prints "listening on 127.0.0.1:<port>" to stdout, which
@@ -18,8 +24,12 @@
 #endif
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -36,12 +46,17 @@ constexpr int kDefaultPort = 8765;
 constexpr auto kHost = "127.0.0.1";
 constexpr auto kJson = "application/json; charset=utf-8";
 
+constexpr auto kHtml = "text/html; charset=utf-8";
+
 void printUsage(std::FILE* to) {
-  std::fputs("usage: quorvane-demo-service [--port N]\n"
+  std::fputs("usage: quorvane-demo-service [--port N] [--delay MS] [--limit R]\n"
              "Serves made-up keyword answers in the keyword service's form on 127.0.0.1, so that\n"
              "Quorvane can be tried and tested offline.\n"
              "\n"
              "  --port N     listen on port N (default 8765; 0 picks a free port)\n"
+             "  --delay MS   hold each answer back MS milliseconds, as a real service's network does\n"
+             "  --limit R    refuse the requests beyond R in any second, with HTTP 429 and with a\n"
+             "               verification page by turns, as services that limit their callers do\n"
              "  --help       show this help\n"
              "  --version    show the version\n"
              "\n"
@@ -50,9 +65,15 @@ void printUsage(std::FILE* to) {
              to);
 }
 
-// The port from the command line, or -1 after printing why not.
-[[nodiscard]] int parsePort(int argc, char** argv) {
+struct Settings {
   int port = kDefaultPort;
+  int delayMs = 0;
+  int limit = 0;  // 0: none
+};
+
+// The settings from the command line, or nothing after printing why not.
+[[nodiscard]] std::optional<Settings> parseSettings(int argc, char** argv) {
+  Settings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -64,27 +85,67 @@ void printUsage(std::FILE* to) {
                   quorvane::kVersion.data());
       std::exit(0);
     }
-    if (arg != "--port" || i + 1 == argc) {
+    int* target = arg == "--port"    ? &settings.port
+                  : arg == "--delay" ? &settings.delayMs
+                  : arg == "--limit" ? &settings.limit
+                                     : nullptr;
+    if (target == nullptr || i + 1 == argc) {
       printUsage(stderr);
-      return -1;
+      return std::nullopt;
     }
+    const int most = arg == "--port" ? 65535 : 1'000'000;
     const std::string_view value = argv[++i];
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
-    if (ec != std::errc{} || end != value.data() + value.size() || port < 0 || port > 65535) {
-      std::fprintf(stderr, "quorvane-demo-service: not a port: %s\n", argv[i]);
-      return -1;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), *target);
+    if (ec != std::errc{} || end != value.data() + value.size() || *target < 0 || *target > most) {
+      std::fprintf(stderr, "quorvane-demo-service: %s takes a number from 0 to %d, not %s\n", argv[i - 1], most,
+                   argv[i]);
+      return std::nullopt;
     }
   }
-  return port;
+  return settings;
 }
 
-quorvane::demo::DemoResponse answer(const quorvane::demo::DemoRequest& request) {
+// Counts the requests answered in the last second and says when one more
+// would be too many.
+class RateLimit {
+ public:
+  explicit RateLimit(int perSecond) : m_perSecond(static_cast<std::size_t>(perSecond)) {}
+
+  // Nothing when the request may be answered, else the number of this refusal.
+  std::optional<std::size_t> refusal() {
+    if (m_perSecond == 0) return std::nullopt;
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(m_mutex);
+    while (!m_answered.empty() && now - m_answered.front() >= std::chrono::seconds{1}) m_answered.pop_front();
+    if (m_answered.size() >= m_perSecond) return m_refused++;
+    m_answered.push_back(now);
+    return std::nullopt;
+  }
+
+ private:
+  std::size_t m_perSecond;
+  std::mutex m_mutex;
+  std::deque<std::chrono::steady_clock::time_point> m_answered;
+  std::size_t m_refused = 0;
+};
+
+quorvane::demo::DemoResponse answer(const quorvane::demo::DemoRequest& request, const Settings& settings,
+                                    RateLimit& limit) {
   const std::string word = quorvane::demo::queryValue(request.target, "word");
   using quorvane::kRecommendedWordsPath;
   using quorvane::kVolumeStatsPath;
+  if (request.path != kRecommendedWordsPath && request.path != kVolumeStatsPath) {
+    return {404, "text/plain; charset=utf-8", "not found\n"};
+  }
+  if (const auto refused = limit.refusal()) {
+    if (*refused % 2 == 0) return {429, kHtml, "<html><body><h1>429 Too Many Requests</h1></body></html>\n"};
+    return {200, kHtml,
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>安全验证</title></head>"
+            "<body><p>请完成下方验证后继续操作</p></body></html>\n"};
+  }
+  if (settings.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds{settings.delayMs});
   if (request.path == kRecommendedWordsPath) return {200, kJson, quorvane::demo::recommendedWordsAnswer(word)};
-  if (request.path == kVolumeStatsPath) return {200, kJson, quorvane::demo::volumeStatsAnswer(word)};
-  return {404, "text/plain; charset=utf-8", "not found\n"};
+  return {200, kJson, quorvane::demo::volumeStatsAnswer(word)};
 }
 
 #ifdef _WIN32
@@ -101,8 +162,10 @@ BOOL WINAPI onConsoleControl(DWORD) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int port = parsePort(argc, argv);
-  if (port < 0) return 2;
+  const auto settings = parseSettings(argc, argv);
+  if (!settings) return 2;
+  const int port = settings->port;
+  RateLimit limit(settings->limit);
 
 #ifndef _WIN32
   // Block the stop signals before any thread exists, so that every thread the
@@ -119,7 +182,8 @@ int main(int argc, char** argv) {
   signal(SIGTERM, SIG_DFL);
 #endif
 
-  quorvane::demo::DemoServer server(answer);
+  quorvane::demo::DemoServer server(
+      [&](const quorvane::demo::DemoRequest& request) { return answer(request, *settings, limit); });
   const auto bound = server.bind(static_cast<std::uint16_t>(port));
   if (!bound) {
     std::fprintf(stderr, "quorvane-demo-service: cannot listen on %s:%d\n", kHost, port);
