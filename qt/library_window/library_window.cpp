@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "cli/word_list_file.h"
 #include "library_window/texts.h"
@@ -125,8 +126,10 @@ void LibraryWindow::createControls() {
   table->setSortingEnabled(true);
   table->setContextMenuPolicy(Qt::CustomContextMenu);
   table->addAction(actionCopy);
-  table->horizontalHeader()->resizeSection(0, 260);
-  table->horizontalHeader()->resizeSection(1, 180);
+  // Room for a long keyword and its parent; the figures need little.
+  for (const auto& [column, width] : {std::pair{0, 240}, {1, 170}, {2, 90}, {3, 100}, {4, 95}}) {
+    table->horizontalHeader()->resizeSection(column, width);
+  }
 
   negativePanel = new NegativePanel(central);
   groupsPanel = new GroupsPanel(central);
@@ -347,7 +350,9 @@ void LibraryWindow::showError(const QString& text) { QMessageBox::warning(this, 
 
 // The table ---------------------------------------------------------------
 
-library_window::RowCounts LibraryWindow::counts() const { return m_rows ? m_rows->counts() : library_window::RowCounts{}; }
+library_window::RowCounts LibraryWindow::counts() const {
+  return m_rows ? m_rows->counts() : library_window::RowCounts{};
+}
 
 void LibraryWindow::filterChanged() {
   if (!m_rows) return;
@@ -387,7 +392,8 @@ void LibraryWindow::updateStatus() {
   const library_window::RowCounts now = m_rows->counts();
   QString text = qtText(texts::kStatusInLibrary) + groupedNumber(static_cast<std::int64_t>(now.inLibrary)) +
                  qtText(texts::kStatusShown) + groupedNumber(static_cast<std::int64_t>(now.shown));
-  text += qtText(texts::kStatusHidden) + groupedNumber(static_cast<std::int64_t>(now.hidden)) + qtText(texts::kStatusEnd);
+  text += qtText(texts::kStatusHidden) + groupedNumber(static_cast<std::int64_t>(now.hidden)) +
+          qtText(texts::kStatusEnd);
   if (now.loading) text = qtText(texts::kLoading) + QStringLiteral("  ") + text;
   statusCounts->setText(text);
 }

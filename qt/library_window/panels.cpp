@@ -171,7 +171,9 @@ void HistoryPanel::setHistory(const std::vector<library_window::DayFigures>& day
   table->clear();
   QList<QTreeWidgetItem*> items;
   // The latest day first: it is the one a user looks for.
-  for (auto day = days.rbegin(); day != days.rend(); ++day) items << figuresRow(qtText(day->day), day->today, day->total);
+  for (auto day = days.rbegin(); day != days.rend(); ++day) {
+    items << figuresRow(qtText(day->day), day->today, day->total);
+  }
   table->addTopLevelItems(items);
 }
 

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -172,7 +173,8 @@ class LibraryWindowTest : public ::testing::Test {
       QTest::keyClick(menu, Qt::Key_Return);
     });
     const QRect cell = window.table->visualRect(window.model->index(row, 0));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), window.table->viewport()->mapToGlobal(cell.center()));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                            window.table->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(window.table->viewport(), &event);
   }
 
@@ -234,7 +236,7 @@ TEST_F(LibraryWindowTest, NegativeWordsHideRowsAndRemovingThemBringsThemBack) {
   // From the panel: 壳 hides both cases.
   type(window.negativePanel->input, QStringLiteral("壳"));
   QTest::mouseClick(window.negativePanel->add, Qt::LeftButton);
-  ASSERT_EQ(window.negativePanel->list->count(), 1);
+  ASSERT_EQ(window.negativePanel->list->count(), 1) << window.statusBar()->currentMessage().toStdString();
   ASSERT_TRUE(settled(kLibraryRows - 2));
   EXPECT_EQ(rowOf(QStringLiteral("手机壳")), -1);
   EXPECT_EQ(window.counts().hidden, 2U);
@@ -297,7 +299,7 @@ TEST_F(LibraryWindowTest, MinesWhileTheTableStaysUsableAndStopKeepsWhatWasFetche
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.mining(); }, kWaitMs));
   // The request in flight was answered and kept; nothing went out after it.
   ASSERT_TRUE(settled(5));
-  EXPECT_NE(rowOf(QStringLiteral("新词甲乙")), -1);
+  EXPECT_NE(rowOf(QStringLiteral("新词甲乙")), -1) << shownKeywords().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(service.wordRequests(), (std::vector<std::string>{"新词", "新词甲"}));
   EXPECT_TRUE(window.miningPanel->start->isEnabled());
   EXPECT_FALSE(window.miningPanel->stop->isEnabled());
