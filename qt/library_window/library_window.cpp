@@ -382,6 +382,7 @@ void LibraryWindow::takeRows() {
     groupsWanted();
   }
   updateStatus();
+  emit rowsTaken();
 }
 
 void LibraryWindow::updateStatus() {

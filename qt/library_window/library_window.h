@@ -79,6 +79,10 @@ class LibraryWindow : public QMainWindow {
   QAction* actionMineFromSelection = nullptr;
   QAction* actionCopy = nullptr;
 
+ signals:
+  // The table has taken a new result of the core (its rows or counts).
+  void rowsTaken();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   // A library file dropped on the window is opened.
