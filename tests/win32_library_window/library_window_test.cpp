@@ -277,6 +277,13 @@ TEST(LibraryWindow, ANegativeWordHidesKeywordsUntilItIsRemoved) {
   EXPECT_TRUE(pumpUntil(*window, [&] { return tableRows(*window) == 4; }));
   EXPECT_NE(std::find(keywordColumn(*window).begin(), keywordColumn(*window).end(), "香蕉"),
             keywordColumn(*window).end());
+
+  // The roots' word files chosen in the groups panel stay with the library.
+  const std::filesystem::path words = fixture.folder / "词典.txt";
+  writeFile(words, "苹果手机\n");
+  window->nextFile = words;
+  SendMessageW(window->wordsFile.hwnd(), BM_CLICK, 0, 0);
+  EXPECT_EQ(window->document()->setting("roots.words"), wideToUtf8(words.wstring()));
 }
 
 TEST(LibraryWindow, MinesFromItsSeedsWhileTheTableFollows) {
