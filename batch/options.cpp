@@ -116,7 +116,15 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   double rate = 0;
   app.add_option("--rate", rate, "at most this many requests start in any second, across jobs (default: no limit)")
       ->type_name("R")
-      ->check(CLI::Range(0.01, 1000.0).description(""));
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            double number = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+            if (ec != std::errc{} || end != value.data() + value.size()) return value + " is not a number";
+            if (!(number >= 0.01 && number <= 1000)) return value + " is not between 0.01 and 1000";
+            return {};
+          },
+          ""));
   app.add_option("--give-up", options.giveUpSeconds,
                  "end the run, as Ctrl-C does, once the service has refused every request for this many seconds")
       ->type_name("SECONDS")

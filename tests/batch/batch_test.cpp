@@ -695,6 +695,8 @@ TEST(BatchRun, BadInputSaysWhatAndWhyInOneLineAndWritesNothing) {
       {"seeds file holds only comments", {"-i", "@/comments.txt", "-o", "@/out.csv"}, {}, "no seeds"},
       {"depth is not a number", {"-d", "two", "-o", "@/out.csv", "a"}, {}, "--depth"},
       {"negative retries", {"--retries", "-1", "-o", "@/out.csv", "a"}, {}, "--retries"},
+      {"more jobs than connections allowed", {"-j", "33", "-o", "@/out.csv", "a"}, {}, "--jobs: 33"},
+      {"a rate of nothing", {"--rate", "0", "-o", "@/out.csv", "a"}, {}, "--rate: 0"},
       {"output folder missing", {"-o", "@/missing/out.csv", "a"}, {}, "missing/out.csv"},
       {"host with a scheme", {"--host", "http://127.0.0.1:1", "-o", "@/out.csv", "a"}, {}, "http://127.0.0.1:1"},
       {"host from the environment with a blank", {"-o", "@/out.csv", "a"}, {"QUORVANE_SERVICE_HOST=local host"},
