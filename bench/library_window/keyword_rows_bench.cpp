@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(fs::path(file.string() + suffix));
   const auto buildStart = Clock::now();
   buildLibrary(file);
+  std::fflush(stdout);
   std::printf("library of %llu keywords built in %.1f s\n", static_cast<unsigned long long>(kKeywords),
               msSince(buildStart) / 1000);
 
@@ -157,6 +158,8 @@ int main(int argc, char** argv) {
         keystrokes.push_back(msSince(typedAt));
       }
       rows.setFilter({});
+      signal.await(rows, [] { return true; });
+      rows.setOrder({});
       signal.await(rows, [] { return true; });
     }
     // A click on "total", then on "today": each a sort of every row.
