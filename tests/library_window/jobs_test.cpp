@@ -12,6 +12,7 @@
 
 #include "library/library_file.h"
 #include "library_window/jobs.h"
+#include "library_window/keyword_rows.h"
 #include "library_window/mining_job.h"
 #include "tests/batch/miner_support.h"
 #include "tests/library_exchange/library_builder.h"
@@ -149,6 +150,21 @@ TEST(GroupsJob, IsThePartitionOfQuorvaneLibraryGroups) {
   }
   EXPECT_EQ(window, program);
   EXPECT_GE(window.size(), 3u);
+
+  // Clicking a group filters the table to the same keywords.
+  KeywordRows rows(file, nullptr);
+  ASSERT_TRUE(testing::settle(rows));
+  for (const auto& [root, keywords] : window) {
+    RowFilter filter;
+    filter.group = root;
+    rows.setFilter(filter);
+    ASSERT_TRUE(testing::settle(rows)) << root;
+    EXPECT_EQ(rows.counts().shown, keywords) << root;
+    rows.prepareRows(0, keywords - 1);
+    for (std::uint64_t i = 0; i < keywords && root != "(ungrouped)"; ++i) {
+      EXPECT_NE(rows.row(i).keyword.find(root), std::string::npos) << root << " " << rows.row(i).keyword;
+    }
+  }
 }
 
 TEST(MiningJob, MinesIntoTheLibraryAndStopsKeepingWhatItFetched) {
