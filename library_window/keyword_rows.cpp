@@ -158,7 +158,8 @@ class KeywordRows::Worker {
   void load(LibraryReader& reader) {
     m_index.setNegativeWords(reader.negativeWords());
     m_negativeVersion = reader.negativeWordsVersion();
-    auto lastPublish = Clock::now();
+    // The first rows are shown as soon as they are read.
+    Clock::time_point lastPublish{};
     bool more = true;
     reader.beginLoad(m_index);
     while (more) {

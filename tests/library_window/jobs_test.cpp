@@ -89,9 +89,11 @@ TEST(ExportJob, WritesTheGivenRowsInTheirOrderAndCancelLeavesNoFile) {
   EXPECT_FALSE(fs::exists(folder / "big.xlsx"));
   EXPECT_FALSE(fs::exists(folder / "big.csv"));
   EXPECT_EQ(readFile(folder / "earlier.xlsx"), "an earlier file");
+  std::vector<std::string> left;
   for (const std::string& name : batch::testing::fileNames(folder.path())) {
-    EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    if (name.rfind("kw.db", 0) != 0) left.push_back(name);
   }
+  EXPECT_EQ(left, (std::vector<std::string>{"earlier.xlsx", "out.csv"}));
 
   // The library itself is never the target.
   const JobState refused = finish(*startExport(file, {1}, file, ExportFormat::Csv, nullptr));
