@@ -121,20 +121,25 @@ class KeywordRows::Worker {
         const std::lock_guard lock(m_mutex);
         m_windowConnection = std::move(forWindow);
       }
+      // The handle is forgotten before the connection closes, so that the
+      // destructor never interrupts a closed one.
+      struct ForgetHandle {
+        Worker& worker;
+        ~ForgetHandle() { worker.setReadingHandle(nullptr); }
+      } forget{*this};
       setReadingHandle(database.handle());
       LibraryReader reader(database);
       m_reader = &reader;
       load(reader);
       serve(reader);
       m_reader = nullptr;
-      setReadingHandle(nullptr);
     } catch (const library::LibraryError&) {
       // The file went away or broke under the table, or the table is being
       // closed: what is shown stays; loading ends.
-      setReadingHandle(nullptr);
+      m_reader = nullptr;
       publishFinal();
     } catch (const std::bad_alloc&) {
-      setReadingHandle(nullptr);
+      m_reader = nullptr;
       publishFinal();
     }
   }
