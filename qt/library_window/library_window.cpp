@@ -251,7 +251,7 @@ bool LibraryWindow::openLibrary(const std::filesystem::path& file, bool create) 
     table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   }
   filterChanged();
-  negativePanel->setWords(m_document->negativeWords());
+  guarded([this] { negativePanel->setWords(m_document->negativeWords()); });
   std::error_code ignored;
   std::filesystem::create_directories(m_configFolder, ignored);
   library_window::rememberLibrary(m_configFolder, std::filesystem::absolute(file, ignored));
@@ -348,6 +348,16 @@ void LibraryWindow::updateActions() {
 
 void LibraryWindow::showError(const QString& text) { QMessageBox::warning(this, qtText(texts::kProgram), text); }
 
+bool LibraryWindow::guarded(const std::function<void()>& call) {
+  try {
+    call();
+    return true;
+  } catch (const std::exception& failure) {
+    showError(qtText(failure.what()));
+    return false;
+  }
+}
+
 // The table ---------------------------------------------------------------
 
 library_window::RowCounts LibraryWindow::counts() const {
@@ -406,7 +416,9 @@ void LibraryWindow::showHistory() {
     return;
   }
   const std::int64_t id = model->keywordId(current.row());
-  historyPanel->setHistory(id != 0 ? m_document->history(id) : std::vector<library_window::DayFigures>{});
+  std::vector<library_window::DayFigures> days;
+  if (id != 0) guarded([&] { days = m_document->history(id); });
+  historyPanel->setHistory(days);
 }
 
 void LibraryWindow::showTableMenu(const QPoint& at) {
@@ -463,7 +475,9 @@ void LibraryWindow::addNegativeWords(const QStringList& words) {
   if (!m_document) return;
   QStringList refused;
   for (const QString& word : words) {
-    if (!m_document->addNegativeWord(utf8(word.trimmed()))) refused << word;
+    bool added = false;
+    if (!guarded([&] { added = m_document->addNegativeWord(utf8(word.trimmed())); })) break;
+    if (!added) refused << word;
   }
   if (!refused.isEmpty()) {
     statusBar()->showMessage(qtText(texts::kNegativeNotAdded) + refused.join(QStringLiteral("、")), kStatusMessageMs);
@@ -483,7 +497,9 @@ void LibraryWindow::removeNegativeWords() {
   if (!m_document) return;
   const QList<QListWidgetItem*> selected = negativePanel->list->selectedItems();
   if (selected.isEmpty()) return;
-  for (const QListWidgetItem* item : selected) m_document->removeNegativeWord(utf8(item->text()));
+  guarded([&] {
+    for (const QListWidgetItem* item : selected) m_document->removeNegativeWord(utf8(item->text()));
+  });
   negativeWordsChanged();
 }
 
@@ -492,7 +508,8 @@ void LibraryWindow::importNegativeWords() {
   const QString file =
       askOpenFile(this, qtText(texts::kImportWords), joinedFilters({texts::kListFiles, texts::kAllFiles}));
   if (file.isEmpty()) return;
-  const library_window::LibraryDocument::ImportResult result = m_document->importNegativeWords(toPath(file));
+  library_window::LibraryDocument::ImportResult result;
+  if (!guarded([&] { result = m_document->importNegativeWords(toPath(file)); })) return;
   if (!result.error.empty()) {
     showError(qtText(result.error));
     return;
@@ -504,7 +521,7 @@ void LibraryWindow::importNegativeWords() {
 }
 
 void LibraryWindow::negativeWordsChanged() {
-  negativePanel->setWords(m_document->negativeWords());
+  guarded([this] { negativePanel->setWords(m_document->negativeWords()); });
   // The rows they hide leave the table (or come back) with the next result.
   if (m_rows) m_rows->refresh();
 }
@@ -559,7 +576,7 @@ void LibraryWindow::chooseRootsFile(const std::string& setting) {
   if (!m_document) return;
   const QString file = askOpenFile(this, QString(), joinedFilters({texts::kListFiles, texts::kAllFiles}));
   if (file.isEmpty()) return;
-  m_document->setSetting(setting, utf8(file));
+  if (!guarded([&] { m_document->setSetting(setting, utf8(file)); })) return;
   groupsWanted();
 }
 

@@ -143,6 +143,10 @@ class LibraryWindow : public QMainWindow {
   void updateTitle();
   void updateActions();
   void showError(const QString& text);
+  // Runs a call into the open library; what it throws (a full disk, a
+  // library another program holds too long) is shown, not let loose in the
+  // event loop. False when it threw.
+  bool guarded(const std::function<void()>& call);
 
   std::filesystem::path m_configFolder;
   std::string m_miningHost;
