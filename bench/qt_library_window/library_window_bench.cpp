@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QTreeWidget>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,23 +200,17 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  std::vector<double> firstRows;
+  // The first window is the one every figure after the first rows is
+  // taken in, so that the memory is that of one window's life.
   const double before = residentMiB();
-  for (int run = 0; run < 5; ++run) {
-    double ms = 0;
-    auto window = openWindow(work / "config", library, &ms);
-    firstRows.push_back(ms);
-    if (run == 0) {
-      Watch::until([&] { return !window->counts().loading; });
-      std::printf("memory, open     %7.1f MiB resident with every row read (%.1f MiB before the window)\n",
-                  residentMiB(), before);
-    }
-  }
-  std::printf("first rows       median %7.1f ms  (of %zu windows)\n", median(firstRows), firstRows.size());
-
-  auto window = openWindow(work / "config", library, nullptr);
+  std::vector<double> firstRows(1);
+  auto window = openWindow(work / "config", library, &firstRows[0]);
   Watch::until([&] { return !window->counts().loading; });
   Watch watch(*window);
+  // The groups of all the rows come a moment after them.
+  Watch::until([&] { return window->groupsPanel->list->topLevelItemCount() > 0; });
+  std::printf("memory, open     %7.1f MiB resident with every row read and grouped (%.1f MiB before the window)\n",
+              residentMiB(), before);
 
   // A user narrowing down, character by character.
   std::vector<double> keystrokes;
@@ -247,7 +242,8 @@ int main(int argc, char* argv[]) {
     }));
   }
   std::printf("sort by total    median %7.1f ms  (of %zu)\n", median(sorts), sorts.size());
-  std::printf("memory, sorted   %7.1f MiB resident\n", residentMiB());
+  Watch::until([&] { return window->groupsPanel->list->topLevelItemCount() > 0; });
+  std::printf("memory, sorted   %7.1f MiB resident after the keystrokes and sorts\n", residentMiB());
 
   std::vector<double> jumps;
   window->table->setFocus();
@@ -272,7 +268,7 @@ int main(int argc, char* argv[]) {
                                              .match(QString::fromUtf8(demo.readAllStandardOutput()));
     window->setMiningHost("127.0.0.1:" + port.captured(1).toStdString());
     window->miningPanel->seeds->setPlainText(QStringLiteral("手机\n电脑\n耳机"));
-    window->miningPanel->depth->setValue(3);
+    window->miningPanel->depth->setValue(4);
     window->miningPanel->pause->setValue(0);
     window->miningPanel->withVolumes->setChecked(true);
     std::vector<double> lateness;
@@ -304,6 +300,12 @@ int main(int argc, char* argv[]) {
   }
 
   window.reset();
+  for (int run = 1; run < 5; ++run) {
+    firstRows.push_back(0);
+    openWindow(work / "config", library, &firstRows.back());
+  }
+  std::printf("first rows       median %7.1f ms  (of %zu windows)\n", median(firstRows), firstRows.size());
+
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak memory      %7.1f MiB (mining included)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);

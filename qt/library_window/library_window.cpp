@@ -30,6 +30,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <system_error>
 #include <utility>
 
@@ -48,6 +51,9 @@ namespace {
 constexpr int kMiningRefreshMs = 400;
 // The groups wait this long for the rows to settle before they are counted.
 constexpr int kGroupsDelayMs = 600;
+// While mining, the rows change all the time: the groups follow more slowly,
+// leaving the machine to the miner.
+constexpr int kGroupsWhileMiningMs = 5000;
 constexpr int kStatusMessageMs = 8000;
 
 QGroupBox* framed(std::string_view title, QWidget* inside) {
@@ -81,7 +87,6 @@ LibraryWindow::LibraryWindow(std::filesystem::path configFolder) : m_configFolde
   initActionsConnections();
   m_refreshTimer.setInterval(kMiningRefreshMs);
   m_groupsTimer.setSingleShot(true);
-  m_groupsTimer.setInterval(kGroupsDelayMs);
   updateTitle();
   updateActions();
   updateStatus();
@@ -532,7 +537,7 @@ void LibraryWindow::groupsWanted() {
   // While a group is chosen the table shows that group alone; the list keeps
   // the groups it had, so that another can be chosen.
   if (!m_rows || m_rows->filter().group) return;
-  if (!m_groupsTimer.isActive()) m_groupsTimer.start();
+  if (!m_groupsTimer.isActive()) m_groupsTimer.start(m_mining ? kGroupsWhileMiningMs : kGroupsDelayMs);
 }
 
 void LibraryWindow::startGroups() {
@@ -555,6 +560,11 @@ void LibraryWindow::takeGroups() {
     statusBar()->showMessage(qtText(state.error), kStatusMessageMs);
   }
   m_groups.reset();
+#ifdef __GLIBC__
+  // Cutting a million keywords into roots takes tens of MiB that the job has
+  // given back by now; hand them to the system rather than keep them.
+  malloc_trim(0);
+#endif
   if (m_groupsStale) groupsWanted();
 }
 
