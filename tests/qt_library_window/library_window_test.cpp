@@ -262,6 +262,29 @@ TEST_F(LibraryWindowTest, NegativeWordsHideRowsAndRemovingThemBringsThemBack) {
   EXPECT_EQ(window.counts().hidden, 0U);
 }
 
+TEST_F(LibraryWindowTest, ClickingAGroupFiltersTheTableToItAndAllBringsEveryRowBack) {
+  openLibrary();
+  QTreeWidget* groups = window.groupsPanel->list;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groups->topLevelItemCount() > 1; }, kWaitMs));
+  EXPECT_EQ(groups->topLevelItem(0)->text(0), qtText(texts::kAllGroups));
+  EXPECT_EQ(groups->topLevelItem(0)->text(1).toInt(), kLibraryRows);
+
+  QTreeWidgetItem* group = groups->topLevelItem(1);
+  const int members = group->text(1).toInt();
+  ASSERT_GT(members, 0);
+  ASSERT_LT(members, kLibraryRows);
+  QTest::mouseClick(groups->viewport(), Qt::LeftButton, {}, groups->visualItemRect(group).center());
+  ASSERT_TRUE(settled(members));
+  for (const QString& keyword : shownKeywords()) {
+    EXPECT_TRUE(keyword.contains(group->text(0))) << keyword.toStdString() << " in " << group->text(0).toStdString();
+  }
+  // The list stays as it was, so that another group can be chosen.
+  EXPECT_GT(groups->topLevelItemCount(), 1);
+
+  QTest::mouseClick(groups->viewport(), Qt::LeftButton, {}, groups->visualItemRect(groups->topLevelItem(0)).center());
+  ASSERT_TRUE(settled(kLibraryRows));
+}
+
 TEST_F(LibraryWindowTest, MinesWhileTheTableStaysUsableAndStopKeepsWhatWasFetched) {
   openLibrary();
   testing::KeywordServer service;
