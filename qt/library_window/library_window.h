@@ -148,6 +148,9 @@ class LibraryWindow : public QMainWindow {
   // event loop. False when it threw.
   bool guarded(const std::function<void()>& call);
 
+  // How long a line in the status bar stays.
+  static constexpr int kStatusMessageMs = 8000;
+
   std::filesystem::path m_configFolder;
   std::string m_miningHost;
   std::optional<library_window::LibraryDocument> m_document;

@@ -1,6 +1,8 @@
 #include "qt/library_window/shown_text.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 
 namespace quorvane::library_window_qt {
 
@@ -19,6 +21,17 @@ QString groupedNumber(std::int64_t number) {
   QString digits = QString::number(magnitude);
   for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
   return negative ? QLatin1Char('-') + digits : digits;
+}
+
+QString dialogCaption(std::string_view menuText) {
+  static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&"));
+  return qtText(menuText).remove(mnemonic);
+}
+
+QString fileFilters(std::initializer_list<std::string_view> filters) {
+  QStringList list;
+  for (std::string_view filter : filters) list << qtText(filter);
+  return list.join(QStringLiteral(";;"));
 }
 
 }  // namespace quorvane::library_window_qt

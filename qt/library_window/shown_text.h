@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ namespace quorvane::library_window_qt {
 // 1234567 as "1,234,567": the grouping the status line and the counts use
 // whatever the system's locale.
 [[nodiscard]] QString groupedNumber(std::int64_t number);
+
+// A menu entry as a dialog's caption: "导出(&E)…" is "导出…".
+[[nodiscard]] QString dialogCaption(std::string_view menuText);
+// A file dialog's filters, one text each.
+[[nodiscard]] QString fileFilters(std::initializer_list<std::string_view> filters);
 
 }  // namespace quorvane::library_window_qt
