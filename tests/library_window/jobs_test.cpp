@@ -114,6 +114,23 @@ TEST(ImportJob, AddsAListAsQuorvaneLibraryImportDoes) {
   EXPECT_NE(bad.error, "");
 }
 
+TEST(ReportJob, WritesThePageInEitherLanguageAndNeverOverTheLibrary) {
+  TempFolder folder;
+  const auto file = folder / "kw.db";
+  { LibraryBuilder builder(file); builder.volume(builder.keyword("手机壳"), "2026-01-02", 7, 100); }
+  for (const auto& [language, tag] : {std::pair{ReportLanguage::Chinese, "lang=\"zh-CN\""},
+                                      std::pair{ReportLanguage::English, "lang=\"en\""}}) {
+    const auto page = folder / "report.html";
+    const JobState state = finish(*startReport(file, page, language, nullptr));
+    ASSERT_EQ(state.error, "");
+    const std::string html = readFile(page);
+    EXPECT_NE(html.find(tag), std::string::npos);
+    EXPECT_NE(html.find("手机壳"), std::string::npos);
+  }
+  EXPECT_NE(finish(*startReport(file, file, ReportLanguage::Chinese, nullptr)).error, "");
+  EXPECT_EQ(sql(file, "SELECT count(*) FROM keyword;", folder), "1\n");
+}
+
 TEST(GroupsJob, IsThePartitionOfQuorvaneLibraryGroups) {
   TempFolder folder;
   const auto file = folder / "kw.db";
