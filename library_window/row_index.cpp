@@ -223,9 +223,15 @@ bool RowIndex::passing(const RowFilter& filter, const std::function<bool()>& aba
       rows = last.passing;
       return true;
     }
-    for (std::size_t i = 0; i < last.passing.size(); ++i) {
-      if (i % kCheckEvery == 0 && abandoned()) return false;
-      if (passes(last.passing[i], words, filter)) rows.push_back(last.passing[i]);
+    if (last.filter == filter) {
+      // The same filter over rows that only grew: the rows that passed still
+      // do (figures that change drop this record), and the new ones are tested.
+      rows = last.passing;
+    } else {
+      for (std::size_t i = 0; i < last.passing.size(); ++i) {
+        if (i % kCheckEvery == 0 && abandoned()) return false;
+        if (passes(last.passing[i], words, filter)) rows.push_back(last.passing[i]);
+      }
     }
     firstNew = last.rows;
   }
