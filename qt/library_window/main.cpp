@@ -5,14 +5,48 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <QStringList>
+#include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "qt/library_window/library_window.h"
 #include "qt/library_window/shown_text.h"
+#include "quorvane/version.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: quorvane-library-gui [--host HOST[:PORT]] [LIBRARY]\n"
+    "       quorvane-library-gui --help | --version\n"
+    "The keyword library in a window: its keywords in one table with a quick filter, its negative\n"
+    "words, its groups by root, a keyword's figures day by day, and mining into it.\n"
+    "\n"
+    "  LIBRARY      the library to open (default: the one opened last)\n"
+    "  --host H     the keyword service mining asks, host or host:port (default: QUORVANE_SERVICE_HOST,\n"
+    "               else 127.0.0.1:8765, where quorvane-demo-service answers)\n"
+    "  --help       show this help\n"
+    "  --version    show the version\n";
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  // Answered before Qt starts, so that they work without a display.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--version") {
+      std::printf("quorvane-library-gui %.*s\n", static_cast<int>(quorvane::kVersion.size()),
+                  quorvane::kVersion.data());
+      return 0;
+    }
+    if (argument == "--help" || argument == "-h") {
+      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      return 0;
+    }
+  }
+
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
+  QApplication::setApplicationVersion(QString::fromUtf8(quorvane::kVersion.data(), quorvane::kVersion.size()));
   using namespace quorvane::library_window_qt;
 
   std::optional<std::filesystem::path> library;

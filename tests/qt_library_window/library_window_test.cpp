@@ -398,6 +398,14 @@ TEST_F(LibraryWindowTest, EveryControlIsNamedAndTabReachesIt) {
   EXPECT_EQ(QApplication::focusWidget(), window.filterRow->words);
 }
 
+TEST_F(LibraryWindowTest, StartsWithTheLibraryOpenedLast) {
+  openLibrary();
+  LibraryWindow next(folder / "config");
+  next.openAtStart(std::nullopt);
+  EXPECT_TRUE(next.hasLibrary());
+  EXPECT_EQ(next.windowTitle(), window.windowTitle());
+}
+
 TEST_F(LibraryWindowTest, ABadFileGetsAMessageNamingItAndStaysAsItWas) {
   const std::filesystem::path bad = folder / "不是词库.db";
   const std::string bytes = "keyword,total\n手机,12\n";
