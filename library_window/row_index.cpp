@@ -309,10 +309,56 @@ bool RowIndex::ensureOrder(Column column, const std::function<bool()>& abandoned
       std::sort(middle, m_order.rows.end(), compare);
       std::inplace_merge(m_order.rows.begin(), middle, m_order.rows.end(), compare);
     } else {
+      // The values sorted side by side with their rows: a sort that reads
+      // them from the columns would wait on memory for every comparison.
+      struct Entry {
+        std::uint64_t value;
+        std::int64_t then;
+        RowNumber row;
+      };
+      const auto biased = [](std::int64_t value) { return static_cast<std::uint64_t>(value) ^ (1ull << 63); };
+      std::vector<Entry> entries;
+      std::vector<RowNumber> tail;
+      entries.reserve(m_ids.size());
+      for (std::size_t i = 0; i < m_ids.size(); ++i) {
+        const auto row = static_cast<RowNumber>(i);
+        if (inTail(column, row)) {
+          tail.push_back(row);
+          continue;
+        }
+        switch (column) {
+          case Column::Keyword: entries.push_back({m_keyPrefixes[row], 0, row}); break;
+          case Column::Parent:
+            entries.push_back({m_keyPrefixes[static_cast<RowNumber>(m_parents[row])], 0, row});
+            break;
+          case Column::Today: entries.push_back({biased(m_todays[row]), 0, row}); break;
+          case Column::Total: entries.push_back({biased(m_totals[row]), 0, row}); break;
+          case Column::Day: entries.push_back({static_cast<std::uint64_t>(m_days[row]), m_totals[row], row}); break;
+          case Column::FirstSeen: entries.push_back({biased(m_firstSeen[row]), 0, row}); break;
+        }
+      }
+      std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (++calls % kCheckEvery == 0 && abandoned()) throw Abandoned{};
+        return std::tie(a.value, a.then, a.row) < std::tie(b.value, b.then, b.row);
+      });
       m_order.column = column;
-      m_order.rows.resize(m_ids.size());
-      for (std::size_t row = 0; row < m_ids.size(); ++row) m_order.rows[row] = static_cast<RowNumber>(row);
-      std::sort(m_order.rows.begin(), m_order.rows.end(), compare);
+      m_order.rows.clear();
+      m_order.rows.reserve(m_ids.size());
+      for (const Entry& entry : entries) m_order.rows.push_back(entry.row);
+      if (column == Column::Keyword || column == Column::Parent) {
+        // Keys that share their first 8 bytes are put in order by the whole key.
+        std::size_t begin = 0;
+        while (begin < entries.size()) {
+          std::size_t end = begin + 1;
+          while (end < entries.size() && entries[end].value == entries[begin].value) ++end;
+          if (end - begin > 1) {
+            std::sort(m_order.rows.begin() + static_cast<std::ptrdiff_t>(begin),
+                      m_order.rows.begin() + static_cast<std::ptrdiff_t>(end), compare);
+          }
+          begin = end;
+        }
+      }
+      m_order.rows.insert(m_order.rows.end(), tail.begin(), tail.end());
     }
   } catch (const Abandoned&) {
     // Half sorted is no order: made again when next wanted.
