@@ -56,8 +56,9 @@ class MiningJob::Thread {
   void run() {
     std::string message;
     bool stopped = false;
+    bool gaveUp = false;
     try {
-      stopped = mine(message);
+      stopped = mine(message, gaveUp);
     } catch (const library::LibraryError& error) {
       // What was filed stays; what was fetched and not filed is in the run's
       // log, filed by the next opening of the library.
@@ -68,15 +69,16 @@ class MiningJob::Thread {
     {
       const std::lock_guard lock(m_mutex);
       m_progress.finished = true;
-      m_progress.stopped = stopped;
+      m_progress.stopped = stopped && !gaveUp;
+      m_progress.gaveUp = gaveUp;
       m_progress.message = std::move(message);
       m_progress.elapsed = Clock::now() - m_started;
     }
     if (m_notify) m_notify();
   }
 
-  // True when stopped.
-  bool mine(std::string& message) {
+  // True when stopped, by stop() or by the fetcher giving up (`gaveUp`).
+  bool mine(std::string& message, bool& gaveUp) {
     std::vector<std::string> seeds;
     for (const std::string& seed : m_settings.seeds) {
       if (!text::normaliseKeyword(seed).empty()) seeds.push_back(seed);
@@ -105,6 +107,7 @@ class MiningJob::Thread {
     // lives on: nothing is abandoned.
     fetchSettings.finishRequestInFlight = true;
     fetchSettings.jobs = std::clamp(m_settings.jobs, 1, mining::kMostJobs);
+    fetchSettings.giveUp = m_settings.giveUp;
     mining::KeywordFetcher fetcher(fetchSettings, [this] { return m_stop.load(); });
     mining::LibrarySource source(fetcher, store, negative, kMaxAgeDays);
 
@@ -117,7 +120,7 @@ class MiningJob::Thread {
       {
         const std::lock_guard lock(m_mutex);
         m_progress.keywords = status.written;
-        m_progress.requests = fetcher.requestsSent();
+        noteCounts(fetcher.counts());
         m_progress.failed = status.failures;
         m_progress.depth = status.depth;
         m_progress.leftAtDepth = status.leftAtDepth;
@@ -146,11 +149,22 @@ class MiningJob::Thread {
     {
       const std::lock_guard lock(m_mutex);
       m_progress.keywords = result.written;
-      m_progress.requests = fetcher.requestsSent();
+      noteCounts(fetcher.counts());
       m_progress.failed = result.failed.size();
       m_progress.leftAtDepth = 0;
     }
+    if (result.stopped && fetcher.gaveUp()) {
+      gaveUp = true;
+      message = std::string(texts::kServiceKeptRefusing);
+    }
     return result.stopped;
+  }
+
+  // Under m_mutex.
+  void noteCounts(const mining::KeywordFetcher::Counts& counts) {
+    m_progress.requests = counts.requestsSent;
+    m_progress.refusals = counts.refusals;
+    m_progress.slowedTo = counts.slowedTo;
   }
 
   std::filesystem::path m_library;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct MiningSettings {
   int pauseMs = 100;
   int jobs = 1;                    // requests in flight, where the walk allows several
   std::string host;                // host or host:port; empty: as quorvane-batch chooses it
+  // How long the service may refuse every request before the run gives up,
+  // as quorvane-batch --give-up; the window has no control for it.
+  std::chrono::milliseconds giveUp{std::chrono::minutes{10}};
 };
 
 struct MiningProgress {
@@ -40,6 +44,9 @@ struct MiningProgress {
   bool finished = false;
   bool stopped = false;           // finished because of stop()
   std::string message;            // UTF-8: why it ended early (a bad host, a library error); empty otherwise
+  std::uint64_t refusals = 0;     // the service's refusals, each asked again after a wait
+  std::optional<double> slowedTo; // requests a second the refusals brought the run down to; nothing when not slowed
+  bool gaveUp = false;            // finished because the service kept refusing; `message` says so
 };
 
 class MiningJob {

@@ -75,6 +75,10 @@ inline constexpr std::string_view kProgressRequests = "请求";
 inline constexpr std::string_view kProgressFailed = "失败";
 inline constexpr std::string_view kProgressElapsed = "用时";
 inline constexpr std::string_view kSeconds = "秒";
+// "  拒绝 12  已减速至 18.2 次/秒", after the counts while the service pushes back.
+inline constexpr std::string_view kProgressRefused = "拒绝";
+inline constexpr std::string_view kSlowedTo = "已减速至";
+inline constexpr std::string_view kPerSecond = "次/秒";
 
 // The roots and groups panel.
 inline constexpr std::string_view kGroupsTitle = "词根分组";
@@ -113,6 +117,7 @@ inline constexpr std::string_view kNoLibrary = "未打开词库。请从“文�
 inline constexpr std::string_view kNoSeeds = "没有种子词：请每行输入一个种子词";
 inline constexpr std::string_view kBadHost = "无法使用的服务地址：";
 inline constexpr std::string_view kOutOfMemory = "内存不足";
+inline constexpr std::string_view kServiceKeptRefusing = "服务持续拒绝请求，已停止；已获取的关键词都已保存";
 inline constexpr std::string_view kExported = "已导出 ";           // "已导出 1,234 个关键词"
 inline constexpr std::string_view kImported = "已导入：新增 ";      // "已导入：新增 12 个关键词，已有 3 个"
 inline constexpr std::string_view kImportedKnown = " 个关键词，已有 ";

@@ -130,7 +130,8 @@ void LibraryWindow::takeMiningProgress() {
   miningPanel->setRunning(false);
   updateActions();
   if (m_rows) m_rows->refresh();
-  statusBar()->showMessage(qtText(progress.stopped ? texts::kMiningStopped : texts::kMiningDone), kStatusMessageMs);
+  statusBar()->showMessage(qtText(progress.stopped || progress.gaveUp ? texts::kMiningStopped : texts::kMiningDone),
+                           kStatusMessageMs);
   if (!progress.message.empty()) showError(qtText(progress.message));
 }
 

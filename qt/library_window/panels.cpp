@@ -262,6 +262,16 @@ void MiningPanel::showProgress(const library_window::MiningProgress& shown) {
                            qtText(texts::kProgressRequests), groupedNumber(static_cast<std::int64_t>(shown.requests)),
                            qtText(texts::kProgressFailed), groupedNumber(static_cast<std::int64_t>(shown.failed)),
                            qtText(texts::kProgressElapsed), QString::number(seconds, 'f', 1), qtText(texts::kSeconds)));
+  // While the service pushes back, what it refused and the rate it brought the run to.
+  if (shown.refusals > 0) {
+    counts->setText(counts->text() + QStringLiteral("  %1 %2").arg(qtText(texts::kProgressRefused),
+                                                                   groupedNumber(static_cast<std::int64_t>(shown.refusals))));
+  }
+  if (shown.slowedTo) {
+    counts->setText(counts->text() + QStringLiteral("  %1 %2 %3").arg(qtText(texts::kSlowedTo),
+                                                                      QString::number(*shown.slowedTo, 'f', 1),
+                                                                      qtText(texts::kPerSecond)));
+  }
   // The bar follows the depth being expanded: how much of it is done.
   if (shown.finished) {
     progress->setValue(progress->maximum());

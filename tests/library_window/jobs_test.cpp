@@ -14,6 +14,7 @@
 #include "library_window/jobs.h"
 #include "library_window/keyword_rows.h"
 #include "library_window/mining_job.h"
+#include "library_window/texts.h"
 #include "tests/batch/miner_support.h"
 #include "tests/library_exchange/library_builder.h"
 #include "tests/library_window/window_support.h"
@@ -234,6 +235,26 @@ TEST(MiningJob, MinesIntoTheLibraryAndStopsKeepingWhatItFetched) {
         << (close ? "closed" : "stopped");
   }
   EXPECT_EQ(sql(file, "PRAGMA integrity_check;", folder), "ok\n");
+
+  // A service that refuses everything about one seed: the run gives up after
+  // the set time, says so, and keeps what came before.
+  service.setDelay(std::chrono::milliseconds{0});
+  service.setReplyRule([](const std::string& keyword, std::size_t, quorvane::testing::Reply& reply) {
+    if (keyword.starts_with("拒")) reply.status = 429;
+  });
+  {
+    MiningSettings settings{
+        .seeds = {"裙", "拒"}, .depth = 1, .pauseMs = 0, .host = service.host(), .giveUp = std::chrono::seconds{1}};
+    MiningJob job(file, settings, nullptr);
+    const MiningProgress refused = finish(job);
+    EXPECT_TRUE(refused.gaveUp);
+    EXPECT_FALSE(refused.stopped);
+    EXPECT_EQ(refused.message, texts::kServiceKeptRefusing);
+    EXPECT_GE(refused.refusals, 1u);
+    ASSERT_TRUE(refused.slowedTo.has_value());
+    EXPECT_GT(*refused.slowedTo, 0.0);
+  }
+  EXPECT_EQ(sql(file, "SELECT count(*) FROM keyword WHERE key LIKE '裙%' AND fetched_at IS NOT NULL;", folder), "1\n");
 
   // A run that cannot start says why.
   MiningJob noSeeds(file, MiningSettings{.seeds = {" "}, .host = service.host()}, nullptr);
