@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -326,7 +328,60 @@ TEST_F(LibraryWindowTest, MinesWhileTheTableStaysUsableAndStopKeepsWhatWasFetche
   EXPECT_EQ(service.wordRequests(), (std::vector<std::string>{"新词", "新词甲"}));
   EXPECT_TRUE(window.miningPanel->start->isEnabled());
   EXPECT_FALSE(window.miningPanel->stop->isEnabled());
+
+  // A service pushing back shows in the counts with the rate it brought the run to.
+  library_window::MiningProgress slowed;
+  slowed.refusals = 3;
+  slowed.slowedTo = 18.2;
+  window.miningPanel->showProgress(slowed);
+  EXPECT_TRUE(window.miningPanel->counts->text().endsWith(QStringLiteral("拒绝 3  已减速至 18.2 次/秒")))
+      << window.miningPanel->counts->text().toStdString();
 }
+
+namespace {
+
+// The keyword column of an export, read back as a spreadsheet program reads
+// it, header first.
+QStringList csvKeywords(const std::filesystem::path& file) {
+  QStringList keywords;
+  for (const QString& line : QString::fromUtf8(testing::readFile(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    QString first = line.section(QLatin1Char(','), 0, 0);
+    first.remove(QChar(0xFEFF));
+    if (first.startsWith(QLatin1Char('"'))) first = first.mid(1, first.size() - 2);
+    keywords << first;
+  }
+  return keywords;
+}
+
+// The workbook's first sheet through `unzip`, its cells in column A as text,
+// whether written inline or as shared strings.
+QStringList xlsxKeywords(const std::filesystem::path& file) {
+  const auto member = [&](const char* name) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), fromPath(file), QLatin1String(name)});
+    unzip.waitForFinished(kWaitMs);
+    return unzip.readAllStandardOutput();
+  };
+  QStringList shared;
+  for (QXmlStreamReader xml(member("xl/sharedStrings.xml")); !xml.atEnd();) {
+    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+      shared << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+  }
+  QStringList keywords;
+  QXmlStreamReader xml(member("xl/worksheets/sheet1.xml"));
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("c")) continue;
+    const QXmlStreamAttributes attributes = xml.attributes();
+    if (!attributes.value(QLatin1String("r")).startsWith(QLatin1Char('A'))) continue;
+    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    keywords << (attributes.value(QLatin1String("t")) == QLatin1String("s") ? shared.value(text.toInt()) : text);
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  return keywords;
+}
+
+}  // namespace
 
 TEST_F(LibraryWindowTest, ExportsWhatTheTableShowsInItsOrder) {
   openLibrary();
@@ -337,15 +392,20 @@ TEST_F(LibraryWindowTest, ExportsWhatTheTableShowsInItsOrder) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.model->keyword(0) == QStringLiteral("苹果手机"); }, kWaitMs));
   const QStringList shown = shownKeywords();
 
-  const std::filesystem::path target = folder / "导出.csv";
-  answerNextFileDialog(fromPath(target));
-  QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.jobRunning(); }, kWaitMs));
-
-  QStringList lines = QString::fromUtf8(testing::readFile(target)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 1 + shown.size()) << lines.join(QLatin1Char('|')).toStdString();
-  for (int row = 0; row < shown.size(); ++row) {
-    EXPECT_TRUE(lines[row + 1].contains(shown[row])) << lines[row + 1].toStdString();
+  const struct {
+    const char* file;
+    QStringList (*read)(const std::filesystem::path&);
+  } forms[] = {{"导出.csv", csvKeywords}, {"导出.xlsx", xlsxKeywords}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.file);
+    const std::filesystem::path target = folder / form.file;
+    answerNextFileDialog(fromPath(target));
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.jobRunning(); }, kWaitMs));
+    QStringList keywords = form.read(target);
+    ASSERT_FALSE(keywords.isEmpty());
+    keywords.removeFirst();  // the header
+    EXPECT_EQ(keywords, shown) << keywords.join(QLatin1Char('|')).toStdString();
   }
 }
 
