@@ -66,37 +66,20 @@ void KeywordTable::setRows(library_window::KeywordRows* rows) {
   rowsChanged(true);
 }
 
-void KeywordTable::clearSelection() {
-  // Row by row: some list views (Wine's) visit every row of the table for a
-  // change of all rows at once (item -1), a million of them after each
-  // keystroke of the filter. Only a selection of thousands is cleared in
-  // one go.
-  constexpr LRESULT kOneByOne = 1000;
-  const LRESULT selected = SendMessageW(m_hwnd, LVM_GETSELECTEDCOUNT, 0, 0);
-  LVITEMW none{};
-  none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  if (selected > kOneByOne) {
-    SendMessageW(m_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
-    return;
-  }
-  if (selected > 0) {
-    for (const std::uint64_t row : selectedRows()) {
-      SendMessageW(m_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&none));
-    }
-  }
-  const auto focused =
-      SendMessageW(m_hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_FOCUSED, 0));
-  if (focused >= 0) SendMessageW(m_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(focused), reinterpret_cast<LPARAM>(&none));
-}
-
 void KeywordTable::rowsChanged(bool fromTheTop) {
   const std::uint64_t count = m_rows != nullptr ? m_rows->counts().shown : 0;
   if (fromTheTop) {
-    clearSelection();
+    // No rows, then the new count: the selection and the focus go with the
+    // rows, at once. Some list views (Wine's) visit every row of the table
+    // to change all rows' state (item -1), a million of them after each
+    // keystroke of the filter.
+    SendMessageW(m_hwnd, LVM_SETITEMCOUNT, 0, 0);
+    m_focused = -1;
     SendMessageW(m_hwnd, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), 0);
     if (count > 0) SendMessageW(m_hwnd, LVM_ENSUREVISIBLE, 0, FALSE);
   } else {
     SendMessageW(m_hwnd, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), LVSICF_NOSCROLL);
+    if (m_focused >= 0 && static_cast<std::uint64_t>(m_focused) >= count) m_focused = -1;
   }
   InvalidateRect(m_hwnd, nullptr, FALSE);
 }
@@ -138,6 +121,21 @@ bool KeywordTable::onNotify(const NMHDR& header, LRESULT& result) {
       m_rows->prepareRows(static_cast<std::uint64_t>(hint.iFrom), last);
       break;
     }
+    case LVN_ITEMCHANGED: {
+      // The focused row, kept here: asking the list view for it walks the
+      // rows from the first in some list views (Wine's).
+      const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+      if ((change.uChanged & LVIF_STATE) == 0) return false;
+      if (change.iItem < 0) {
+        if ((change.uOldState & LVIS_FOCUSED) != 0 && (change.uNewState & LVIS_FOCUSED) == 0) m_focused = -1;
+      } else if ((change.uNewState & LVIS_FOCUSED) != 0) {
+        m_focused = change.iItem;
+      } else if ((change.uOldState & LVIS_FOCUSED) != 0 && m_focused == change.iItem) {
+        m_focused = -1;
+      }
+      // The window looks at the change too.
+      return false;
+    }
     case LVN_ODFINDITEMW:
       // Typing to find a row would read the whole library on this thread:
       // the filter box is the way to find one.
@@ -156,8 +154,11 @@ std::uint64_t KeywordTable::rowCount() const {
 
 std::vector<std::uint64_t> KeywordTable::selectedRows() const {
   std::vector<std::uint64_t> rows;
+  const auto selected = static_cast<std::size_t>(SendMessageW(m_hwnd, LVM_GETSELECTEDCOUNT, 0, 0));
   int at = -1;
-  for (;;) {
+  // Each step may walk the rows up to the next selected one: no further
+  // than the last.
+  while (rows.size() < selected) {
     at = static_cast<int>(SendMessageW(m_hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(at), MAKELPARAM(LVNI_SELECTED, 0)));
     if (at < 0) break;
     rows.push_back(static_cast<std::uint64_t>(at));
@@ -166,9 +167,11 @@ std::vector<std::uint64_t> KeywordTable::selectedRows() const {
 }
 
 std::optional<std::uint64_t> KeywordTable::currentRow() const {
-  const int focused = static_cast<int>(
-      SendMessageW(m_hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_FOCUSED | LVNI_SELECTED, 0)));
-  if (focused >= 0) return static_cast<std::uint64_t>(focused);
+  if (m_focused >= 0 && static_cast<std::uint64_t>(m_focused) < rowCount() &&
+      (SendMessageW(m_hwnd, LVM_GETITEMSTATE, static_cast<WPARAM>(m_focused), LVIS_SELECTED) & LVIS_SELECTED) != 0) {
+    return static_cast<std::uint64_t>(m_focused);
+  }
+  if (SendMessageW(m_hwnd, LVM_GETSELECTEDCOUNT, 0, 0) == 0) return std::nullopt;
   const int selected = static_cast<int>(
       SendMessageW(m_hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)));
   if (selected >= 0) return static_cast<std::uint64_t>(selected);
@@ -177,7 +180,10 @@ std::optional<std::uint64_t> KeywordTable::currentRow() const {
 
 void KeywordTable::selectRow(std::uint64_t row) {
   if (row >= rowCount()) return;
-  clearSelection();
+  const LRESULT count = SendMessageW(m_hwnd, LVM_GETITEMCOUNT, 0, 0);
+  SendMessageW(m_hwnd, LVM_SETITEMCOUNT, 0, 0);
+  m_focused = -1;
+  SendMessageW(m_hwnd, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), 0);
   LVITEMW chosen{};
   chosen.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   chosen.state = LVIS_SELECTED | LVIS_FOCUSED;

@@ -33,7 +33,8 @@ class KeywordTable : public Control {
   // The sort arrow on the ordering column's header.
   void showOrder(const library_window::RowOrder& order);
 
-  // The list view's notifications (sent to the parent): true when handled.
+  // The list view's notifications (sent to the parent): true when handled
+  // (a change of a row's state is left to the window as well).
   bool onNotify(const NMHDR& header, LRESULT& result);
 
   [[nodiscard]] std::uint64_t rowCount() const;
@@ -45,9 +46,8 @@ class KeywordTable : public Control {
   void selectRow(std::uint64_t row);
 
  private:
-  void clearSelection();
-
   library_window::KeywordRows* m_rows = nullptr;
+  int m_focused = -1;  // the focused row, -1 for none
 };
 
 }  // namespace quorvane
