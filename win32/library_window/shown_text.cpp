@@ -38,10 +38,22 @@ std::wstring progressLine(const library_window::MiningProgress& progress) {
   const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(progress.elapsed).count() / 100;
   wchar_t seconds[32];
   std::swprintf(seconds, 32, L"%lld.%lld", static_cast<long long>(tenths / 10), static_cast<long long>(tenths % 10));
-  return wide(texts::kProgressKeywords) + L" " + grouped(static_cast<std::int64_t>(progress.keywords)) + L"  " +
-         wide(texts::kProgressRequests) + L" " + grouped(static_cast<std::int64_t>(progress.requests)) + L"  " +
-         wide(texts::kProgressFailed) + L" " + grouped(static_cast<std::int64_t>(progress.failed)) + L"  " +
-         wide(texts::kProgressElapsed) + L" " + seconds + L" " + wide(texts::kSeconds);
+  std::wstring line =
+      wide(texts::kProgressKeywords) + L" " + grouped(static_cast<std::int64_t>(progress.keywords)) + L"  " +
+      wide(texts::kProgressRequests) + L" " + grouped(static_cast<std::int64_t>(progress.requests)) + L"  " +
+      wide(texts::kProgressFailed) + L" " + grouped(static_cast<std::int64_t>(progress.failed)) + L"  " +
+      wide(texts::kProgressElapsed) + L" " + seconds + L" " + wide(texts::kSeconds);
+  // While the service pushes back: what it refused, the rate it brought the
+  // run down to.
+  if (progress.refusals > 0) {
+    line += L"  " + wide(texts::kProgressRefused) + L" " + grouped(static_cast<std::int64_t>(progress.refusals));
+  }
+  if (progress.slowedTo) {
+    wchar_t rate[32];
+    std::swprintf(rate, 32, L"%.1f", *progress.slowedTo);
+    line += L"  " + wide(texts::kSlowedTo) + L" " + rate + L" " + wide(texts::kPerSecond);
+  }
+  return line;
 }
 
 std::wstring dialogFilter(const std::vector<std::string_view>& types) {

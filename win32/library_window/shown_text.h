@@ -19,7 +19,8 @@ namespace quorvane {
 [[nodiscard]] std::wstring grouped(std::int64_t number);
 // "词库共 N 个关键词，显示 M 个（否定词隐藏 K 个）", or the loading text.
 [[nodiscard]] std::wstring statusLine(const library_window::RowCounts& counts);
-// "关键词 1,234  请求 1,300  失败 0  用时 12.3 秒".
+// "关键词 1,234  请求 1,300  失败 0  用时 12.3 秒", and "  拒绝 12  已减速至
+// 18.2 次/秒" while the service pushes back.
 [[nodiscard]] std::wstring progressLine(const library_window::MiningProgress& progress);
 
 // A file dialog's filter ("name\0pattern\0...\0\0") from texts such as
