@@ -1,7 +1,15 @@
 #include "library_window/row_index.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <new>
 #include <tuple>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "library/roots/root_index.h"
 #include "library_window/remembered.h"
@@ -53,6 +61,26 @@ bool narrows(const RowFilter& newer, const RowFilter& older, const std::vector<s
 }
 
 struct Abandoned {};
+
+void giveBackFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+// A row beside its value in the sorted column, 16 bytes; the day column
+// sorts by the total within a day, and needs its own entry of 24.
+struct ValueEntry {
+  std::uint64_t value;
+  RowNumber row;
+  [[nodiscard]] std::pair<std::uint64_t, RowNumber> key() const { return {value, row}; }
+};
+struct ValueThenEntry {
+  std::uint64_t value;
+  std::int64_t then;
+  RowNumber row;
+  [[nodiscard]] std::tuple<std::uint64_t, std::int64_t, RowNumber> key() const { return {value, then, row}; }
+};
 
 }  // namespace
 
@@ -118,9 +146,10 @@ void RowIndex::reserve(std::size_t rows) {
 
 void RowIndex::append(std::int64_t id, std::string_view key, std::int64_t firstSeen, std::string_view day,
                       std::int64_t today, std::int64_t total) {
+  if (m_keys.size() + key.size() > UINT32_MAX) throw std::bad_alloc();
   m_ids.push_back(id);
   m_keys.append(key);
-  m_keyEnds.push_back(m_keys.size());
+  m_keyEnds.push_back(static_cast<std::uint32_t>(m_keys.size()));
   m_keyPrefixes.push_back(prefixOf(key));
   const std::int32_t dayValue = dayNumber(day);
   m_days.push_back(dayValue);
@@ -243,7 +272,14 @@ bool RowIndex::passing(const RowFilter& filter, const std::function<bool()>& aba
   last.filter = filter;
   last.rows = m_ids.size();
   last.hiddenVersion = m_hiddenVersion;
-  last.passing = rows;
+  if (words.words.empty() && !filter.minTotal && !filter.onlyWithFigures) {
+    // Every row not hidden passes: looking again costs no more than a copy
+    // of a million rows kept for it.
+    last.valid = false;
+    last.passing = {};
+  } else {
+    last.passing = rows;
+  }
   return true;
 }
 
@@ -293,8 +329,68 @@ bool RowIndex::sameValue(Column column, RowNumber a, RowNumber b) const {
   return false;
 }
 
+template <typename Entry>
+void RowIndex::sortAfresh(Column column, const std::function<bool()>& abandoned) {
+  // The values sorted side by side with their rows: a sort that reads them
+  // from the columns would wait on memory for every comparison.
+  const auto biased = [](std::int64_t value) { return static_cast<std::uint64_t>(value) ^ (1ull << 63); };
+  std::vector<Entry> entries;
+  std::vector<RowNumber> tail;
+  entries.reserve(m_ids.size());
+  for (std::size_t i = 0; i < m_ids.size(); ++i) {
+    const auto row = static_cast<RowNumber>(i);
+    if (inTail(column, row)) {
+      tail.push_back(row);
+      continue;
+    }
+    Entry entry{};
+    entry.row = row;
+    switch (column) {
+      case Column::Keyword: entry.value = m_keyPrefixes[row]; break;
+      case Column::Parent: entry.value = m_keyPrefixes[static_cast<RowNumber>(m_parents[row])]; break;
+      case Column::Today: entry.value = biased(m_todays[row]); break;
+      case Column::Total: entry.value = biased(m_totals[row]); break;
+      case Column::Day:
+        entry.value = static_cast<std::uint64_t>(m_days[row]);
+        if constexpr (requires { entry.then; }) entry.then = m_totals[row];
+        break;
+      case Column::FirstSeen: entry.value = biased(m_firstSeen[row]); break;
+    }
+    entries.push_back(entry);
+  }
+  std::size_t calls = 0;
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (++calls % kCheckEvery == 0 && abandoned()) throw Abandoned{};
+    return a.key() < b.key();
+  });
+  // The order's rows are written over the old ones: a million rows are not
+  // held twice, nor left behind when the column changes.
+  m_order.column = column;
+  m_order.rows.resize(m_ids.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) m_order.rows[i] = entries[i].row;
+  std::copy(tail.begin(), tail.end(), m_order.rows.begin() + static_cast<std::ptrdiff_t>(entries.size()));
+  if (column == Column::Keyword || column == Column::Parent) {
+    // Keys that share their first 8 bytes are put in order by the whole key.
+    const auto compare = [&](RowNumber a, RowNumber b) {
+      if (++calls % kCheckEvery == 0 && abandoned()) throw Abandoned{};
+      return less(column, a, b);
+    };
+    std::size_t begin = 0;
+    while (begin < entries.size()) {
+      std::size_t end = begin + 1;
+      while (end < entries.size() && entries[end].value == entries[begin].value) ++end;
+      if (end - begin > 1) {
+        std::sort(m_order.rows.begin() + static_cast<std::ptrdiff_t>(begin),
+                  m_order.rows.begin() + static_cast<std::ptrdiff_t>(end), compare);
+      }
+      begin = end;
+    }
+  }
+}
+
 bool RowIndex::ensureOrder(Column column, const std::function<bool()>& abandoned) {
   if (m_order.column == column && m_order.rows.size() == m_ids.size()) return true;
+  bool sortedAfresh = false;
   std::size_t calls = 0;
   const auto compare = [&](RowNumber a, RowNumber b) {
     if (++calls % kCheckEvery == 0 && abandoned()) throw Abandoned{};
@@ -309,63 +405,23 @@ bool RowIndex::ensureOrder(Column column, const std::function<bool()>& abandoned
       std::sort(middle, m_order.rows.end(), compare);
       std::inplace_merge(m_order.rows.begin(), middle, m_order.rows.end(), compare);
     } else {
-      // The values sorted side by side with their rows: a sort that reads
-      // them from the columns would wait on memory for every comparison.
-      struct Entry {
-        std::uint64_t value;
-        std::int64_t then;
-        RowNumber row;
-      };
-      const auto biased = [](std::int64_t value) { return static_cast<std::uint64_t>(value) ^ (1ull << 63); };
-      std::vector<Entry> entries;
-      std::vector<RowNumber> tail;
-      entries.reserve(m_ids.size());
-      for (std::size_t i = 0; i < m_ids.size(); ++i) {
-        const auto row = static_cast<RowNumber>(i);
-        if (inTail(column, row)) {
-          tail.push_back(row);
-          continue;
-        }
-        switch (column) {
-          case Column::Keyword: entries.push_back({m_keyPrefixes[row], 0, row}); break;
-          case Column::Parent:
-            entries.push_back({m_keyPrefixes[static_cast<RowNumber>(m_parents[row])], 0, row});
-            break;
-          case Column::Today: entries.push_back({biased(m_todays[row]), 0, row}); break;
-          case Column::Total: entries.push_back({biased(m_totals[row]), 0, row}); break;
-          case Column::Day: entries.push_back({static_cast<std::uint64_t>(m_days[row]), m_totals[row], row}); break;
-          case Column::FirstSeen: entries.push_back({biased(m_firstSeen[row]), 0, row}); break;
-        }
+      if (column == Column::Day) {
+        sortAfresh<ValueThenEntry>(column, abandoned);
+      } else {
+        sortAfresh<ValueEntry>(column, abandoned);
       }
-      std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (++calls % kCheckEvery == 0 && abandoned()) throw Abandoned{};
-        return std::tie(a.value, a.then, a.row) < std::tie(b.value, b.then, b.row);
-      });
-      m_order.column = column;
-      m_order.rows.clear();
-      m_order.rows.reserve(m_ids.size());
-      for (const Entry& entry : entries) m_order.rows.push_back(entry.row);
-      if (column == Column::Keyword || column == Column::Parent) {
-        // Keys that share their first 8 bytes are put in order by the whole key.
-        std::size_t begin = 0;
-        while (begin < entries.size()) {
-          std::size_t end = begin + 1;
-          while (end < entries.size() && entries[end].value == entries[begin].value) ++end;
-          if (end - begin > 1) {
-            std::sort(m_order.rows.begin() + static_cast<std::ptrdiff_t>(begin),
-                      m_order.rows.begin() + static_cast<std::ptrdiff_t>(end), compare);
-          }
-          begin = end;
-        }
-      }
-      m_order.rows.insert(m_order.rows.end(), tail.begin(), tail.end());
+      sortedAfresh = true;
     }
   } catch (const Abandoned&) {
     // Half sorted is no order: made again when next wanted.
     m_order.column.reset();
     m_order.rows.clear();
+    giveBackFreeMemory();
     return false;
   }
+  // What the sort borrowed is free again; the C library would keep it for
+  // later, and a window sorted now and then would hold tens of MiB for good.
+  if (sortedAfresh) giveBackFreeMemory();
   m_order.tail = static_cast<std::size_t>(
       std::partition_point(m_order.rows.begin(), m_order.rows.end(),
                            [&](RowNumber row) { return !inTail(column, row); }) -

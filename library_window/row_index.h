@@ -2,7 +2,7 @@
 
 // The keyword table's index, kept on the table's own thread: for each
 // keyword of the library its id, key, latest figures and first-seen moment,
-// in columns of their own (a million keywords take some 60 MB), and the work
+// in columns of their own (a million keywords take some 56 MB), and the work
 // done over them: filtering, ordering, the groups a group filter needs.
 //
 // Rows are kept in id order, which is the order keywords entered the library;
@@ -60,7 +60,7 @@ class RowIndex {
   [[nodiscard]] std::int64_t lastId() const { return m_ids.empty() ? 0 : m_ids.back(); }
   [[nodiscard]] std::int64_t id(RowNumber row) const { return m_ids[row]; }
   [[nodiscard]] std::string_view key(RowNumber row) const {
-    const std::uint64_t begin = row == 0 ? 0 : m_keyEnds[row - 1];
+    const std::uint32_t begin = row == 0 ? 0 : m_keyEnds[row - 1];
     return std::string_view(m_keys).substr(begin, m_keyEnds[row] - begin);
   }
   [[nodiscard]] bool hasFigures(RowNumber row) const { return m_days[row] != 0; }
@@ -106,13 +106,16 @@ class RowIndex {
   [[nodiscard]] static Words filterWords(const std::string& text);
   [[nodiscard]] bool passes(RowNumber row, const Words& words, const RowFilter& filter) const;
   [[nodiscard]] bool ensureOrder(Column column, const std::function<bool()>& abandoned);
+  // Every row in `column`'s order, made anew; throws Abandoned.
+  template <typename Entry>
+  void sortAfresh(Column column, const std::function<bool()>& abandoned);
   [[nodiscard]] bool less(Column column, RowNumber a, RowNumber b) const;
   [[nodiscard]] bool inTail(Column column, RowNumber row) const;
   [[nodiscard]] bool sameValue(Column column, RowNumber a, RowNumber b) const;
 
   std::vector<std::int64_t> m_ids;
   std::string m_keys;
-  std::vector<std::uint64_t> m_keyEnds;
+  std::vector<std::uint32_t> m_keyEnds;  // the texts of a window's keywords stay far below 4 GiB
   std::vector<std::uint64_t> m_keyPrefixes;  // the first 8 bytes, big-endian: most comparisons end there
   std::vector<std::int64_t> m_totals;
   std::vector<std::int64_t> m_todays;
@@ -143,7 +146,7 @@ class RowIndex {
     RowFilter filter;
     std::size_t rows = 0;
     std::uint64_t hiddenVersion = 0;
-    std::vector<RowNumber> passing;  // in row order
+    std::vector<RowNumber> passing;  // in row order; not kept for a filter every row passes
   };
   LastFilter m_last;
 };

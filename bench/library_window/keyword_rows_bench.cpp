@@ -12,12 +12,20 @@
 //   jump to end     reading the last 50 rows for the screen
 //   peak memory     of the process after the runs (the index, one result,
 //                   the sort order)
+//   export          every row, in order of total, to CSV: by the window's
+//                   export job from the table's ids, and by
+//                   `quorvane-library export --sort total` as a child
+//                   process; median of 3 each, side by side
 //
 // Run a Release build:  build/release/bench/library_window/keyword_rows_bench [folder]
 // (the library, about 110 MB, goes to the folder, by default the system's
 // temporary folder, and is removed at the end).
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +39,7 @@
 #include "bench/roots/synthetic_keywords.h"
 #include "library/library_file.h"
 #include "library/sqlite.h"
+#include "library_window/jobs.h"
 #include "library_window/keyword_rows.h"
 #include "text/keyword_key.h"
 
@@ -108,6 +117,43 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Milliseconds of the window's export job writing the rows `ids` as CSV.
+double jobExport(const fs::path& library, const std::vector<std::int64_t>& ids, const fs::path& target) {
+  std::mutex mutex;
+  std::condition_variable wake;
+  const auto start = Clock::now();
+  auto job = quorvane::library_window::startExport(library, ids, target, quorvane::library_window::ExportFormat::Csv,
+                                                   [&] { wake.notify_all(); });
+  std::unique_lock lock(mutex);
+  while (!job->state().finished) wake.wait_for(lock, std::chrono::milliseconds{5});
+  const double ms = msSince(start);
+  if (!job->state().error.empty()) {
+    std::fprintf(stderr, "keyword_rows_bench: export: %s\n", job->state().error.c_str());
+    std::exit(1);
+  }
+  return ms;
+}
+
+// Milliseconds of `quorvane-library export --sort total` writing the same.
+double programExport(const fs::path& library, const fs::path& target) {
+  std::vector<std::string> args = {QUORVANE_LIBRARY, "export", "-q", "--sort", "total", "-o", target.string(),
+                                   library.string()};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const auto start = Clock::now();
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) std::exit(1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double ms = msSince(start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "keyword_rows_bench: quorvane-library export failed\n");
+    std::exit(1);
+  }
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +227,28 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
 
+  // Every row in order of total, as the window exports it, beside the
+  // program; both files must come out the same.
+  std::vector<std::int64_t> byTotal;
+  {
+    Signal signal;
+    KeywordRows rows(file, [&] { signal.notify(); });
+    signal.await(rows, [&] { return !rows.counts().loading; });
+    rows.setOrder({Column::Total, true});
+    signal.await(rows, [] { return true; });
+    byTotal = rows.shownIds();
+  }
+  const fs::path fromJob = folder / "keyword_rows_bench_job.csv";
+  const fs::path fromProgram = folder / "keyword_rows_bench_program.csv";
+  std::vector<double> jobExports;
+  std::vector<double> programExports;
+  for (int round = 0; round < 3; ++round) {
+    jobExports.push_back(jobExport(file, byTotal, fromJob));
+    programExports.push_back(programExport(file, fromProgram));
+  }
+  std::error_code ignored;
+  const bool same = fs::file_size(fromJob, ignored) == fs::file_size(fromProgram, ignored);
+
   std::printf("rows shown at the end: %llu\n", static_cast<unsigned long long>(shownAtEnd));
   std::printf("first rows        median %8.1f ms of %zu runs\n", median(firstRows), firstRows.size());
   std::printf("whole load        median %8.1f ms\n", median(wholeLoad));
@@ -190,6 +258,12 @@ int main(int argc, char** argv) {
   std::printf("jump to the end   median %8.2f ms\n", median(jumps));
   std::printf("peak memory       %8.1f MiB (the process, library building included)\n",
               static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("export of %zu rows by total: the window's job median %.0f ms, quorvane-library export %.0f ms "
+              "(%.2f x)%s\n",
+              byTotal.size(), median(jobExports), median(programExports),
+              median(jobExports) / median(programExports), same ? "" : "; THE FILES DIFFER IN SIZE");
+  fs::remove(fromJob, ignored);
+  fs::remove(fromProgram, ignored);
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(fs::path(file.string() + suffix));
   return 0;
 }

@@ -13,8 +13,9 @@
 //                  median of 5
 //   jump to end    Ctrl+End in the table to the last rows painted (the first
 //                  jump reads rows no one has read yet); median of 5
-//   memory         resident with the window open and every row read, after
-//                  the sorts, and the process's peak at the end
+//   memory         resident with the window open and every row read, right
+//                  after the sorts, once the groups are counted again after
+//                  them, and the process's peak at the end
 //   while mining   the lateness of a 5 ms timer on the window's thread while
 //                  the window mines from the demo service into that library;
 //                  median and worst
@@ -234,6 +235,10 @@ int main(int argc, char* argv[]) {
 
   QHeaderView* header = window->table->horizontalHeader();
   const int total = static_cast<int>(quorvane::library_window::Column::Total);
+  // The window counts the groups again after new rows, sorted ones too; the
+  // memory is read once that is done, not while a million keywords are cut.
+  int groupings = 0;
+  QObject::connect(window->groupsPanel->list->model(), &QAbstractItemModel::rowsInserted, [&] { ++groupings; });
   std::vector<double> sorts;
   for (int run = 0; run < 5; ++run) {
     sorts.push_back(watch.timeToPaintedResult([&] {
@@ -242,7 +247,12 @@ int main(int argc, char* argv[]) {
     }));
   }
   std::printf("sort by total    median %7.1f ms  (of %zu)\n", median(sorts), sorts.size());
-  Watch::until([&] { return window->groupsPanel->list->topLevelItemCount() > 0; });
+  std::printf("memory, sorting  %7.1f MiB resident right after the sorts (the groups being counted)\n", residentMiB());
+  // Quiet for 8 s: the last counting of the groups is in.
+  for (int seen = -1; seen != groupings;) {
+    seen = groupings;
+    Watch::until([&] { return groupings > seen; }, 8'000);
+  }
   std::printf("memory, sorted   %7.1f MiB resident after the keystrokes and sorts\n", residentMiB());
 
   std::vector<double> jumps;
