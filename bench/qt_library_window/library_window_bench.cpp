@@ -24,6 +24,8 @@
 //   QT_QPA_PLATFORM=offscreen build/release/bench/qt_library_window/library_window_bench [folder]
 // (the library, about 110 MB, goes to the folder, by default the system's
 // temporary folder, and is removed at the end).
+// `library_window_bench --build-library FILE` only builds that library, for
+// scripts/library-window-screenshot --million.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,6 +53,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "bench/roots/synthetic_keywords.h"
@@ -183,6 +186,10 @@ std::unique_ptr<LibraryWindow> openWindow(const fs::path& config, const fs::path
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc == 3 && std::string_view(argv[1]) == "--build-library") {
+    buildLibrary(argv[2]);
+    return 0;
+  }
   QApplication application(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::path(QDir::tempPath().toStdString());
