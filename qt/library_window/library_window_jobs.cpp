@@ -130,8 +130,10 @@ void LibraryWindow::takeMiningProgress() {
   miningPanel->setRunning(false);
   updateActions();
   if (m_rows) m_rows->refresh();
-  statusBar()->showMessage(qtText(progress.stopped || progress.gaveUp ? texts::kMiningStopped : texts::kMiningDone),
-                           kStatusMessageMs);
+  // A run that ended early for any reason (a stop, a service that kept
+  // refusing, a bad host) did not finish its walk.
+  const bool endedEarly = progress.stopped || progress.gaveUp || !progress.message.empty();
+  statusBar()->showMessage(qtText(endedEarly ? texts::kMiningStopped : texts::kMiningDone), kStatusMessageMs);
   if (!progress.message.empty()) showError(qtText(progress.message));
 }
 
