@@ -249,7 +249,7 @@ class GroupsJobImpl final : public ThreadJob<GroupsJob> {
     if (!read) return {};
     std::vector<GroupRow> rows;
     for (const roots::Group& found : roots::groupKeywords(index, roots::kDefaultMinKeywords)) {
-      rows.push_back(GroupRow{std::string(found.name), found.keywords.size(), found.total});
+      rows.push_back(GroupRow{std::string(found.name), found.keywords.size(), found.total, found.ungrouped});
     }
     const std::size_t groupCount = rows.size();
     {

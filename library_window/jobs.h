@@ -58,6 +58,7 @@ struct GroupRow {
   std::string root;  // UTF-8
   std::uint64_t keywords = 0;
   std::int64_t total = 0;  // the sum of its keywords' latest totals
+  bool ungrouped = false;  // the bucket of keywords with no root; `root` is still its filter key
 };
 
 // The groups of the keywords `ids`, the same partition as

@@ -87,6 +87,8 @@ inline constexpr std::array<std::string_view, 3> kGroupColumns = {"词根", "关
 inline constexpr std::string_view kWordsFile = "自定义词典…";
 inline constexpr std::string_view kStopRootsFile = "停用词根…";
 inline constexpr std::string_view kAllGroups = "全部";
+// The group of the keywords that share no root with enough others.
+inline constexpr std::string_view kUngrouped = "未归组";
 
 // The history panel.
 inline constexpr std::string_view kHistoryTitle = "历史搜索量";

@@ -76,8 +76,8 @@ void LibraryWindow::groupChosen() {
   if (!m_rows) return;
   const QTreeWidgetItem* item = groupsPanel->list->currentItem();
   library_window::RowFilter filter = m_rows->filter();
-  if (item != nullptr && item->data(0, Qt::UserRole).toBool()) {
-    filter.group = utf8(item->text(0));
+  if (item != nullptr && item->data(0, Qt::UserRole).isValid()) {
+    filter.group = utf8(item->data(0, Qt::UserRole).toString());
   } else {
     filter.group.reset();
   }

@@ -149,8 +149,9 @@ void GroupsPanel::setGroups(const std::vector<library_window::GroupRow>& groups,
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(groups.size()));
   for (const library_window::GroupRow& group : groups) {
-    auto* item = figuresRow(qtText(group.root), static_cast<std::int64_t>(group.keywords), group.total);
-    item->setData(0, Qt::UserRole, true);  // a group, not 全部
+    auto* item = figuresRow(qtText(group.ungrouped ? texts::kUngrouped : group.root),
+                            static_cast<std::int64_t>(group.keywords), group.total);
+    item->setData(0, Qt::UserRole, qtText(group.root));  // the filter's key; 全部 has none
     if (selected && *selected == group.root) current = item;
     items << item;
   }

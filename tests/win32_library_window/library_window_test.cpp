@@ -1,22 +1,27 @@
-// The library window on Windows: open a real library, filter, sort, hide a
-// keyword with a negative word and bring it back, mine against a keyword
-// service on 127.0.0.1, export what the table shows; every control named
-// and reached by Tab; a bad file refused with a message, untouched.
+// The library window on Windows: open a real library, filter, sort, choose a
+// group, hide a keyword with a negative word and bring it back, mine against
+// a keyword service on 127.0.0.1, export what the table shows as CSV and
+// XLSX; every control named and reached by Tab; a bad file refused with a
+// message, untouched.
 
 #include <windows.h>
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "library/roots/root_index.h"
 #include "library_window/texts.h"
 #include "tests/library_exchange/library_builder.h"
 #include "tests/support/keyword_server.h"
@@ -68,15 +73,17 @@ bool pumpUntil(LibraryWindow& window, const std::function<bool()>& done, int mil
   return true;
 }
 
-std::string cell(const LibraryWindow& window, int row, int column) {
+std::string listCell(HWND list, int row, int column) {
   wchar_t text[512] = {};
   LVITEMW item{};
   item.iSubItem = column;
   item.pszText = text;
   item.cchTextMax = 512;
-  SendMessageW(window.table.hwnd(), LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
   return wideToUtf8(text);
 }
+
+std::string cell(const LibraryWindow& window, int row, int column) { return listCell(window.table.hwnd(), row, column); }
 
 int tableRows(const LibraryWindow& window) {
   return static_cast<int>(SendMessageW(window.table.hwnd(), LVM_GETITEMCOUNT, 0, 0));
@@ -131,6 +138,72 @@ std::vector<std::string> listBoxItems(const Control& list) {
     items.push_back(wideToUtf8(text));
   }
   return items;
+}
+
+// The first field of each line of an export, header first.
+std::vector<std::string> csvKeywords(const std::filesystem::path& file) {
+  std::vector<std::string> keywords;
+  const std::string written = readFile(file);
+  for (std::size_t at = 0; at < written.size();) {
+    const std::size_t end = std::min(written.find('\n', at), written.size());
+    std::string first = written.substr(at, std::min(written.find(',', at), end) - at);
+    if (first.starts_with("\xEF\xBB\xBF")) first.erase(0, 3);
+    if (first.starts_with('"')) first = first.substr(1, first.size() - 2);
+    keywords.push_back(first);
+    at = end + 1;
+  }
+  return keywords;
+}
+
+// A member of a zip file, found through its central directory and inflated;
+// empty when it is missing.
+std::string zipMember(const std::string& zip, std::string_view name) {
+  const auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(zip[at]) | static_cast<unsigned char>(zip[at + 1]) << 8); };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos && at + 46 <= zip.size();
+       at = zip.find("PK\x01\x02", at + 4)) {
+    if (zip.compare(at + 46, u16(at + 28), name) != 0 || u16(at + 28) != name.size()) continue;
+    const std::uint32_t method = u16(at + 10), packed = u32(at + 20), size = u32(at + 24), local = u32(at + 42);
+    const std::size_t data = local + 30 + u16(local + 26) + u16(local + 28);
+    if (method == 0) return zip.substr(data, size);
+    std::string out(size, '\0');
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return {};
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.data() + data));
+    stream.avail_in = packed;
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = size;
+    const int result = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? out : std::string();
+  }
+  return {};
+}
+
+// The workbook's first sheet, its cells in column A as text, whether written
+// inline or as shared strings.
+std::vector<std::string> xlsxKeywords(const std::filesystem::path& file) {
+  const std::string zip = readFile(file);
+  const std::string sharedXml = zipMember(zip, "xl/sharedStrings.xml");
+  const std::regex text("<t(?: [^>]*)?>([^<]*)</t>");
+  std::vector<std::string> shared;
+  for (auto it = std::sregex_iterator(sharedXml.begin(), sharedXml.end(), text); it != std::sregex_iterator(); ++it) {
+    shared.push_back((*it)[1]);
+  }
+  const std::string sheet = zipMember(zip, "xl/worksheets/sheet1.xml");
+  EXPECT_FALSE(sheet.empty()) << file;
+  const std::regex cellA("<c r=\"A[0-9]+\"([^>]*)>(?:<v>([^<]*)</v>|<is><t(?: [^>]*)?>([^<]*)</t></is>)");
+  std::vector<std::string> keywords;
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cellA); it != std::sregex_iterator(); ++it) {
+    const bool isShared = (*it)[1].str().find("t=\"s\"") != std::string::npos;
+    if (!isShared) {
+      keywords.push_back((*it)[2].matched ? (*it)[2].str() : (*it)[3].str());
+    } else {
+      const std::size_t index = std::stoul((*it)[2].str());
+      keywords.push_back(index < shared.size() ? shared[index] : "?");
+    }
+  }
+  return keywords;
 }
 
 // A library of known rows: figures for some keywords, one child of another.
@@ -213,24 +286,24 @@ TEST(LibraryWindow, ShowsFiltersAndSortsTheLibrarysKeywords) {
   }
   EXPECT_EQ(statusText(*window), "词库共 5 个关键词，显示 1 个（否定词隐藏 0 个）");
 
-  // Export writes what the table shows, in its order.
+  // Export writes what the table shows, in its order, in either form.
   typeInto(window->filter, "苹果");
   ASSERT_TRUE(pumpUntil(*window, [&] { return tableRows(*window) == 3; }));
-  const std::filesystem::path csv = fixture.folder / "shown.csv";
-  window->nextFile = csv;
-  command(*window, LibraryWindow::kMenuExportId);
-  ASSERT_TRUE(pumpUntil(*window, [&] { return !window->jobRunning(); }));
-  // A header, then a line a keyword, the keyword first.
-  std::vector<std::string> exported;
-  const std::string written = readFile(csv);
-  std::size_t at = written.find('\n');
-  while (at != std::string::npos && at + 1 < written.size()) {
-    const std::size_t end = written.find('\n', at + 1);
-    const std::string line = written.substr(at + 1, end - at - 1);
-    exported.push_back(line.substr(0, line.find(',')));
-    at = end;
+  const struct {
+    const char* file;
+    std::vector<std::string> (*read)(const std::filesystem::path&);
+  } forms[] = {{"导出.csv", csvKeywords}, {"导出.xlsx", xlsxKeywords}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.file);
+    const std::filesystem::path target = fixture.folder / form.file;
+    window->nextFile = target;
+    command(*window, LibraryWindow::kMenuExportId);
+    ASSERT_TRUE(pumpUntil(*window, [&] { return !window->jobRunning(); }));
+    std::vector<std::string> keywords = form.read(target);
+    ASSERT_FALSE(keywords.empty());
+    keywords.erase(keywords.begin());  // the header
+    EXPECT_EQ(keywords, keywordColumn(*window)) << ::testing::PrintToString(keywords);
   }
-  EXPECT_EQ(exported, keywordColumn(*window)) << written;
 
   // The report is written, then opened in the browser.
   const std::filesystem::path report = fixture.folder / "report.html";
@@ -239,6 +312,31 @@ TEST(LibraryWindow, ShowsFiltersAndSortsTheLibrarysKeywords) {
   ASSERT_TRUE(pumpUntil(*window, [&] { return !window->jobRunning(); }));
   EXPECT_EQ(window->opened, std::vector<std::filesystem::path>{report});
   EXPECT_NE(readFile(report).find("<html"), std::string::npos);
+}
+
+TEST(LibraryWindow, TheUngroupedKeywordsHaveAChineseGroupNameAndStillFilter) {
+  LibraryFixture fixture;
+  auto window = openWindow(fixture);
+  const HWND groups = window->groups.hwnd();
+  ASSERT_TRUE(pumpUntil(*window, [&] { return SendMessageW(groups, LVM_GETITEMCOUNT, 0, 0) > 1; }));
+  std::vector<std::string> names;
+  for (int row = 0; row < static_cast<int>(SendMessageW(groups, LVM_GETITEMCOUNT, 0, 0)); ++row) {
+    names.push_back(listCell(groups, row, 0));
+  }
+  // Five keywords are too few to share a root: all are ungrouped, under a
+  // Chinese name, and choosing them filters by the group's own key.
+  EXPECT_EQ(names, (std::vector<std::string>{std::string(texts::kAllGroups), std::string(texts::kUngrouped)}));
+  const auto choose = [&](int row) {
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(groups, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+  };
+  choose(1);
+  EXPECT_EQ(window->rows()->filter().group, std::optional<std::string>(roots::kUngroupedName));
+  EXPECT_TRUE(pumpUntil(*window, [&] { return tableRows(*window) == 5 && !window->rows()->counts().loading; }));
+  choose(0);
+  EXPECT_EQ(window->rows()->filter().group, std::nullopt);
 }
 
 TEST(LibraryWindow, ANegativeWordHidesKeywordsUntilItIsRemoved) {

@@ -423,7 +423,7 @@ void LibraryWindow::onGroupsChanged() {
   }
   rows.push_back({wide(texts::kAllGroups), grouped(static_cast<std::int64_t>(keywords)), grouped(total)});
   for (const library_window::GroupRow& group : m_groupRows) {
-    rows.push_back({wide(group.root), grouped(static_cast<std::int64_t>(group.keywords)), grouped(group.total)});
+    rows.push_back({wide(group.ungrouped ? texts::kUngrouped : group.root), grouped(static_cast<std::int64_t>(group.keywords)), grouped(group.total)});
   }
   m_fillingGroups = true;
   fillRows(groups.hwnd(), rows);
