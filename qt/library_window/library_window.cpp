@@ -256,6 +256,7 @@ void LibraryWindow::closeLibrary() {
   m_mining.reset();
   m_job.reset();
   m_groups.reset();
+  m_groupedFilter.reset();
   m_refreshTimer.stop();
   m_groupsTimer.stop();
   model->setRows(nullptr);

@@ -122,6 +122,7 @@ class LibraryWindow : public QMainWindow {
 
   // Groups.
   void groupsWanted();
+  [[nodiscard]] bool sameRowsAsGrouped() const;
   void startGroups();
   void takeGroups();
   void groupChosen();
@@ -160,6 +161,10 @@ class LibraryWindow : public QMainWindow {
   std::function<void()> m_jobSucceeded;
   std::unique_ptr<library_window::GroupsJob> m_groups;
   bool m_groupsStale = false;
+  // What the groups last asked for were cut from: a result that only put the
+  // same rows in another order needs no new groups.
+  std::optional<library_window::RowFilter> m_groupedFilter;
+  library_window::RowCounts m_groupedCounts;
   // Counts new rows in while mining, a few times a second.
   QTimer m_refreshTimer;
   // Holds the groups back while the rows still change (typing, mining).

@@ -41,7 +41,17 @@ void LibraryWindow::groupsWanted() {
   // While a group is chosen the table shows that group alone; the list keeps
   // the groups it had, so that another can be chosen.
   if (!m_rows || m_rows->filter().group) return;
+  if (!m_mining && sameRowsAsGrouped()) return;
   if (!m_groupsTimer.isActive()) m_groupsTimer.start(m_mining ? kGroupsWhileMiningMs : kGroupsDelayMs);
+}
+
+bool LibraryWindow::sameRowsAsGrouped() const {
+  // A sort changes neither the filter nor the counts. A miner's new figures
+  // may change neither either, which is why a running miner always recounts.
+  if (!m_groupedFilter || *m_groupedFilter != m_rows->filter()) return false;
+  const library_window::RowCounts now = m_rows->counts();
+  return !now.loading && !m_groupedCounts.loading && now.shown == m_groupedCounts.shown &&
+         now.inLibrary == m_groupedCounts.inLibrary && now.hidden == m_groupedCounts.hidden;
 }
 
 void LibraryWindow::startGroups() {
@@ -51,6 +61,8 @@ void LibraryWindow::startGroups() {
     return;
   }
   m_groupsStale = false;
+  m_groupedFilter = m_rows->filter();
+  m_groupedCounts = m_rows->counts();
   m_groups = library_window::startGroups(m_document->file(), m_rows->shownIds(), notifier(&LibraryWindow::takeGroups));
 }
 
@@ -60,8 +72,9 @@ void LibraryWindow::takeGroups() {
   if (!state.finished) return;
   if (state.error.empty() && !state.cancelled) {
     groupsPanel->setGroups(m_groups->groups(), m_rows ? m_rows->filter().group : std::nullopt);
-  } else if (!state.error.empty()) {
-    statusBar()->showMessage(qtText(state.error), kStatusMessageMs);
+  } else {
+    m_groupedFilter.reset();  // nothing shown of these rows yet
+    if (!state.error.empty()) statusBar()->showMessage(qtText(state.error), kStatusMessageMs);
   }
   m_groups.reset();
 #ifdef __GLIBC__
@@ -91,6 +104,7 @@ void LibraryWindow::chooseRootsFile(const std::string& setting) {
   const QString file = askOpenFile(this, QString(), fileFilters({texts::kListFiles, texts::kAllFiles}));
   if (file.isEmpty()) return;
   if (!guarded([&] { m_document->setSetting(setting, utf8(file)); })) return;
+  m_groupedFilter.reset();  // the same rows, cut with other words
   groupsWanted();
 }
 
