@@ -55,6 +55,9 @@ inline constexpr std::string_view kAddAsNegative = "将所选关键词设为否�
 inline constexpr std::string_view kAddTypedNegative = "添加否定词…";
 inline constexpr std::string_view kMineFromSelection = "以所选关键词为种子挖掘";
 inline constexpr std::string_view kCopy = "复制";
+// Sorting from the keyboard: the columns again, with Ctrl+1 to Ctrl+6; a
+// second time reverses, as a second click on the header does.
+inline constexpr std::string_view kSortMenu = "排序方式(&S)";
 
 // The mining panel.
 inline constexpr std::string_view kMiningTitle = "挖掘";

@@ -92,6 +92,27 @@ void LibraryWindow::createMenus() {
   actionCopy = new QAction(qtText(texts::kCopy), this);
   actionCopy->setShortcut(QKeySequence::Copy);
   actionCopy->setShortcutContext(Qt::WidgetShortcut);
+
+  // The header sorts by mouse only; these sort from the keyboard.
+  for (int column = 0; column < library_window::kColumnCount; ++column) {
+    QAction* sort = new QAction(qtText(texts::kColumns[static_cast<std::size_t>(column)]), this);
+    sort->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + column)));
+    addAction(sort);
+    connect(sort, &QAction::triggered, this, [this, column] { sortFromKeyboard(column); });
+    sortActions[static_cast<std::size_t>(column)] = sort;
+  }
+}
+
+void LibraryWindow::sortFromKeyboard(int column) {
+  if (!m_rows) return;
+  QHeaderView* header = table->horizontalHeader();
+  Qt::SortOrder order = header->sortIndicatorOrder();
+  if (header->sortIndicatorSection() == column) {
+    order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+  } else {
+    order = model->headerData(column, Qt::Horizontal, Qt::InitialSortOrderRole).value<Qt::SortOrder>();
+  }
+  table->sortByColumn(column, order);
 }
 
 void LibraryWindow::createControls() {
@@ -413,6 +434,9 @@ void LibraryWindow::showTableMenu(const QPoint& at) {
   menu.addAction(actionAddAsNegative);
   menu.addAction(actionAddTypedNegative);
   menu.addAction(actionMineFromSelection);
+  menu.addSeparator();
+  QMenu* sortMenu = menu.addMenu(qtText(texts::kSortMenu));
+  for (QAction* sort : sortActions) sortMenu->addAction(sort);
   menu.addSeparator();
   menu.addAction(actionCopy);
   menu.exec(table->viewport()->mapToGlobal(at));

@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -78,6 +79,7 @@ class LibraryWindow : public QMainWindow {
   QAction* actionAddTypedNegative = nullptr;
   QAction* actionMineFromSelection = nullptr;
   QAction* actionCopy = nullptr;
+  std::array<QAction*, library_window::kColumnCount> sortActions{};
 
  signals:
   // The table has taken a new result of the core (its rows or counts).
@@ -122,6 +124,7 @@ class LibraryWindow : public QMainWindow {
 
   // Groups.
   void groupsWanted();
+  void sortFromKeyboard(int column);
   [[nodiscard]] bool sameRowsAsGrouped() const;
   void startGroups();
   void takeGroups();

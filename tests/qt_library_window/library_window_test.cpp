@@ -230,6 +230,19 @@ TEST_F(LibraryWindowTest, FiltersAsYouTypeAndSortsByHeaderClicks) {
       },
       kWaitMs))
       << shownKeywords().join(QLatin1Char(' ')).toStdString();
+
+  // The keyboard sorts as the header does: Ctrl+4 is 总搜索量, biggest first,
+  // and again reverses.
+  window.table->setFocus();
+  QTest::keyClick(window.table, Qt::Key_4, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.model->keyword(0) == QStringLiteral("苹果手机"); }, kWaitMs));
+  QTest::keyClick(window.table, Qt::Key_4, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        totals = shownTotals();
+        return totals.size() == 5 && std::is_sorted(totals.begin(), totals.end());
+      },
+      kWaitMs));
 }
 
 TEST_F(LibraryWindowTest, NegativeWordsHideRowsAndRemovingThemBringsThemBack) {

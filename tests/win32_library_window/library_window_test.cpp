@@ -261,6 +261,12 @@ TEST(LibraryWindow, ShowsFiltersAndSortsTheLibrarysKeywords) {
       {"the same header again reverses",
        [&] { clickHeader(*window, library_window::Column::Total); },
        {"苹果手机壳", "苹果电脑", "苹果手机"}},
+      {"the keyboard's sort (Ctrl+4, or the context menu) reverses it as the header does",
+       [&] { command(*window, LibraryWindow::kSortFirstId + static_cast<int>(library_window::Column::Total)); },
+       {"苹果手机", "苹果电脑", "苹果手机壳"}},
+      {"and back",
+       [&] { command(*window, LibraryWindow::kSortFirstId + static_cast<int>(library_window::Column::Total)); },
+       {"苹果手机壳", "苹果电脑", "苹果手机"}},
       {"a least total",
        [&] { typeInto(window->minTotal, "100"); },
        {"苹果电脑", "苹果手机"}},
@@ -352,7 +358,8 @@ TEST(LibraryWindow, ANegativeWordHidesKeywordsUntilItIsRemoved) {
   }
   DestroyMenu(menu);
   EXPECT_EQ(entries, (std::vector<std::string>{std::string(texts::kAddAsNegative), std::string(texts::kAddTypedNegative),
-                                               std::string(texts::kMineFromSelection), std::string(texts::kCopy) + "\tCtrl+C"}));
+                                               std::string(texts::kMineFromSelection), std::string(texts::kSortMenu),
+                                               std::string(texts::kCopy) + "\tCtrl+C"}));
   selectRow(*window, 2);
   ASSERT_EQ(cell(*window, 2, 0), "香蕉");
   command(*window, LibraryWindow::kAddSelectedAsNegativeId);

@@ -128,6 +128,13 @@ void LibraryWindow::createMenu() {
       {FCONTROL | FVIRTKEY, 'N', kMenuNewId},
       {FCONTROL | FVIRTKEY, 'O', kMenuOpenId},
       {FCONTROL | FVIRTKEY, 'E', kMenuExportId},
+      // The header sorts by mouse only; Ctrl+1 to Ctrl+6 sort from the keyboard.
+      {FCONTROL | FVIRTKEY, '1', kSortFirstId},
+      {FCONTROL | FVIRTKEY, '2', kSortFirstId + 1},
+      {FCONTROL | FVIRTKEY, '3', kSortFirstId + 2},
+      {FCONTROL | FVIRTKEY, '4', kSortFirstId + 3},
+      {FCONTROL | FVIRTKEY, '5', kSortFirstId + 4},
+      {FCONTROL | FVIRTKEY, '6', kSortFirstId + 5},
   };
   m_accelerators = CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
 }
@@ -138,6 +145,14 @@ HMENU LibraryWindow::makeContextMenu() const {
   appendItem(menu, kAddTypedNegativeId, texts::kAddTypedNegative);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   appendItem(menu, kMineFromSelectionId, texts::kMineFromSelection);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  HMENU sort = CreatePopupMenu();
+  for (int column = 0; column < library_window::kColumnCount; ++column) {
+    const std::wstring shortcut = L"Ctrl+" + std::to_wstring(column + 1);
+    appendItem(sort, static_cast<UINT>(kSortFirstId + column), texts::kColumns[static_cast<std::size_t>(column)],
+               shortcut.c_str());
+  }
+  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sort), wide(texts::kSortMenu).c_str());
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   appendItem(menu, kCopyId, texts::kCopy, L"Ctrl+C");
   return menu;
@@ -409,6 +424,10 @@ LRESULT LibraryWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void LibraryWindow::onCommand(int id, int notification) {
+  if (id >= kSortFirstId && id < kSortFirstId + library_window::kColumnCount) {
+    sortBy(id - kSortFirstId);
+    return;
+  }
   switch (id) {
     case IDOK:
     case IDCANCEL:

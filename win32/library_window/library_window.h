@@ -116,6 +116,7 @@ class LibraryWindow {
     kAddTypedNegativeId,
     kMineFromSelectionId,
     kCopyId,
+    kSortFirstId,  // one a column, in column order
   };
 
   // The controls, in creation (and tab) order.
