@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "win32/resources.h"
+
 namespace quorvane {
 
 OwnedFont systemGuiFont(bool bold) {
@@ -24,6 +26,24 @@ int screenDpi() {
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+void registerWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure) {
+  WNDCLASSEXW windowClass{};
+  if (GetClassInfoExW(instance, name, &windowClass)) return;
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  windowClass.lpszClassName = name;
+  RegisterClassExW(&windowClass);
+}
+
+OwnedIcon programIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+  return OwnedIcon(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUORVANE), IMAGE_ICON,
+                                                 GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric),
+                                                 LR_DEFAULTCOLOR)));
 }
 
 std::wstring Control::text() const {

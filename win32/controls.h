@@ -21,6 +21,13 @@ namespace quorvane {
 // The screen's dots per inch.
 [[nodiscard]] int screenDpi();
 
+// Registers a top-level window class of `name` (once per process), with the
+// dialog's background and the arrow cursor.
+void registerWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure);
+// The program's icon from its resources, at the size of the system metrics
+// given (SM_CXICON / SM_CYICON, or the small ones).
+[[nodiscard]] OwnedIcon programIcon(HINSTANCE instance, int widthMetric, int heightMetric);
+
 // Left, top, width and height in the parent's client pixels.
 struct Place {
   int left;

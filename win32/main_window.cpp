@@ -18,24 +18,6 @@ constexpr int kOuterWidth = 277;
 constexpr int kOuterHeight = 413;
 constexpr int kListColumnWidth = 50;
 
-void registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
-  WNDCLASSEXW windowClass{};
-  if (GetClassInfoExW(instance, kWindowClass, &windowClass)) return;
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  windowClass.lpszClassName = kWindowClass;
-  RegisterClassExW(&windowClass);
-}
-
-OwnedIcon programIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
-  return OwnedIcon(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUORVANE), IMAGE_ICON,
-                                                 GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric),
-                                                 LR_DEFAULTCOLOR)));
-}
-
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, std::filesystem::path programDirectory)
@@ -44,7 +26,7 @@ MainWindow::MainWindow(HINSTANCE instance, std::filesystem::path programDirector
       m_bigIcon(programIcon(instance, SM_CXICON, SM_CYICON)),
       m_smallIcon(programIcon(instance, SM_CXSMICON, SM_CYSMICON)),
       m_program(*this, std::move(programDirectory)) {
-  registerWindowClass(instance, windowProc);
+  registerWindowClass(instance, kWindowClass, windowProc);
   const Place outer = scaled({0, 0, kOuterWidth, kOuterHeight});
   // A fixed frame with caption, system menu, minimise and close: no sizing
   // border and no maximise box.

@@ -27,24 +27,6 @@ constexpr int kFirstHeight = 800;
 constexpr int kLeastWidth = 960;
 constexpr int kLeastHeight = 640;
 
-void registerWindowClass(HINSTANCE instance, WNDPROC procedure) {
-  WNDCLASSEXW windowClass{};
-  if (GetClassInfoExW(instance, kWindowClass, &windowClass)) return;
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  windowClass.lpszClassName = kWindowClass;
-  RegisterClassExW(&windowClass);
-}
-
-OwnedIcon programIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
-  return OwnedIcon(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUORVANE), IMAGE_ICON,
-                                                 GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric),
-                                                 LR_DEFAULTCOLOR)));
-}
-
 void appendItem(HMENU menu, UINT id, std::string_view caption, const wchar_t* shortcut = nullptr) {
   std::wstring text = wide(caption);
   if (shortcut != nullptr) text += std::wstring(L"\t") + shortcut;
@@ -80,7 +62,7 @@ LibraryWindow::LibraryWindow(HINSTANCE instance, std::filesystem::path configFol
       m_bigIcon(programIcon(instance, SM_CXICON, SM_CYICON)),
       m_smallIcon(programIcon(instance, SM_CXSMICON, SM_CYSMICON)),
       m_configFolder(std::move(configFolder)) {
-  registerWindowClass(instance, windowProc);
+  registerWindowClass(instance, kWindowClass, windowProc);
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const int width = std::min(scale(kFirstWidth), static_cast<int>(work.right - work.left));
