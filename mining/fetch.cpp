@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "mining/response_outcome.h"
 #include "service/keyword_service.h"
 
 namespace quorvane::mining {
@@ -33,14 +34,6 @@ constexpr auto kFirstCutPause = std::chrono::seconds{1};
 // A cut rate that has held back no start for this long no longer binds: the
 // run is back to its own pace.
 constexpr auto kRecovered = std::chrono::seconds{10};
-
-enum class Outcome { answer, nothing, refusal };
-
-Outcome outcomeOf(const HttpResponse& response) {
-  if (response.connectionCut || response.status == 429 || response.status == 503) return Outcome::refusal;
-  if (response.body.empty()) return Outcome::nothing;
-  return looksLikeAnswer(response.body) ? Outcome::answer : Outcome::refusal;
-}
 
 std::chrono::milliseconds grown(std::chrono::milliseconds base, int times) {
   auto wait = base;
@@ -346,15 +339,15 @@ void KeywordFetcher::work(const std::shared_ptr<State>& stateHandle, std::size_t
     state.counts.connectionsOpened += connections - connectionsSeen;
     connectionsSeen = connections;
     switch (outcomeOf(response)) {
-      case Outcome::answer:
+      case ResponseOutcome::answer:
         task->done = true;
         task->answer = std::move(response.body);
         state.noteAnswer(end);
         break;
-      case Outcome::nothing:
+      case ResponseOutcome::nothing:
         state.noteNothing(*task, end);
         break;
-      case Outcome::refusal:
+      case ResponseOutcome::refusal:
         state.noteRefusal(*task, response, now, end);
         break;
     }
@@ -364,12 +357,6 @@ void KeywordFetcher::work(const std::shared_ptr<State>& stateHandle, std::size_t
 
 std::size_t lookaheadFor(const KeywordFetcher& fetcher) {
   return fetcher.jobs() == 1 ? 0 : static_cast<std::size_t>(fetcher.jobs()) * 4;
-}
-
-bool looksLikeAnswer(std::string_view body) {
-  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-  const auto first = body.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && (body[first] == '{' || body[first] == '[');
 }
 
 }  // namespace quorvane::mining

@@ -113,9 +113,4 @@ class KeywordFetcher {
 // already answers leave every job something to fetch.
 [[nodiscard]] std::size_t lookaheadFor(const KeywordFetcher& fetcher);
 
-// Whether a response body is the service's answer at all: its answers are
-// JSON objects, whatever they hold; a page in HTML (a verification page, an
-// error page) is not. An answer with an empty list of words is an answer.
-[[nodiscard]] bool looksLikeAnswer(std::string_view body);
-
 }  // namespace quorvane::mining
