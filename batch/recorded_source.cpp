@@ -10,20 +10,15 @@ using mining::volumesOfAnswer;
 using mining::wordsOfAnswer;
 
 
-std::optional<std::vector<std::string>> RecordedSource::wholeAnswer(const std::string& keyword) {
-  if (m_record != nullptr) {
-    if (auto recorded = m_record->takeWords(keyword)) return recorded;
-  }
-  const auto answer = m_fetcher.fetch(kRecommendedWordsPath, keyword);
-  if (!answer) return std::nullopt;
-  std::vector<std::string> words = wordsOfAnswer(*answer);
-  if (m_record != nullptr) m_record->appendWords(keyword, words);
-  return words;
-}
-
 std::optional<std::vector<std::string>> RecordedSource::recommendedWords(const std::string& keyword) {
-  auto words = wholeAnswer(keyword);
-  if (words) pruneWords(*words, m_negative);
+  std::optional<std::vector<std::string>> words;
+  if (m_record != nullptr) words = m_record->takeWords(keyword);
+  if (!words) {
+    const auto answer = m_fetcher.fetch(kRecommendedWordsPath, keyword, m_keep);
+    if (!answer) return std::nullopt;
+    words = wordsOfAnswer(*answer);
+  }
+  pruneWords(*words, m_negative);
   return words;
 }
 
@@ -31,11 +26,18 @@ std::optional<Volumes> RecordedSource::volumes(const std::string& keyword) {
   if (m_record != nullptr) {
     if (auto recorded = m_record->takeVolumes(keyword)) return recorded;
   }
-  const auto answer = m_fetcher.fetch(kVolumeStatsPath, keyword);
+  const auto answer = m_fetcher.fetch(kVolumeStatsPath, keyword, m_keep);
   if (!answer) return std::nullopt;
-  Volumes volumes = volumesOfAnswer(*answer);
-  if (m_record != nullptr) m_record->appendVolumes(keyword, volumes);
-  return volumes;
+  return volumesOfAnswer(*answer);
+}
+
+void RecordedSource::keep(std::string_view path, const std::string& keyword, const std::string& answer) {
+  if (m_record == nullptr) return;
+  if (path == kRecommendedWordsPath) {
+    m_record->appendWords(keyword, wordsOfAnswer(answer));
+  } else {
+    m_record->appendVolumes(keyword, volumesOfAnswer(answer));
+  }
 }
 
 bool RecordedSource::stopped() const { return m_fetcher.stopRequested(); }

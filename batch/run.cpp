@@ -260,6 +260,27 @@ std::string progressText(const CrawlStatus& status, const KeywordFetcher::Counts
   return line;
 }
 
+// Names the keywords that failed, and why, in the order they failed.
+void sayFailed(const std::vector<std::string>& failed, std::uint64_t refused, int retries) {
+  const std::uint64_t all = failed.size();
+  const auto keywords = [](std::uint64_t count) { return std::to_string(count) + (count == 1 ? " keyword" : " keywords"); };
+  const std::string noAnswer = "after " + std::to_string(retries) + " retries";
+  const std::string refusedEachTime = "refused " + std::to_string(mining::kStrikesToFail) +
+                                      " times while the service answered others";
+  refused = std::min(refused, all);
+  if (refused == 0) {
+    say(keywords(all) + " failed " + noAnswer + ":");
+  } else if (refused == all) {
+    say(keywords(all) + " failed, " + refusedEachTime + ":");
+  } else {
+    say(keywords(all) + " failed: " + std::to_string(all - refused) + " " + noAnswer + ", " +
+        std::to_string(refused) + " " + refusedEachTime + ":");
+  }
+  for (const std::string& keyword : failed) {
+    static_cast<void>(standardError().write("  " + printable(keyword) + "\n"));
+  }
+}
+
 void appendHeader(std::string& out, bool volumes) {
   out += kCsvByteOrderMark;
   if (volumes) {
@@ -520,6 +541,7 @@ class Run {
     if (result.stopped && m_fetcher.gaveUp()) {
       say("the service refused every request for " + std::to_string(m_options.giveUpSeconds) +
           " seconds; gave up: " + summary);
+      if (!result.failed.empty()) sayFailed(result.failed, counts.keywordsRefused, m_options.retries);
       if (m_store) {
         say("what it found is in " + *m_options.library + "; to go on later, run the same command again");
       } else if (m_record) {
@@ -541,11 +563,7 @@ class Run {
     if (!result.failed.empty()) {
       if (output != nullptr) output->close();
       say(summary);
-      say(std::to_string(result.failed.size()) + (result.failed.size() == 1 ? " keyword" : " keywords") +
-          " failed after " + std::to_string(m_options.retries) + " retries:");
-      for (const std::string& keyword : result.failed) {
-        static_cast<void>(standardError().write("  " + printable(keyword) + "\n"));
-      }
+      sayFailed(result.failed, counts.keywordsRefused, m_options.retries);
       if (m_store) {
         say("to try them again, run the same command again");
       } else if (m_record) {

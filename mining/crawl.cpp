@@ -39,7 +39,10 @@ class Walk {
         report();
         const auto words = m_source.recommendedWords(m_keywords[row]);
         if (!words) {
-          if (m_source.stopped()) return finish(true);
+          if (m_source.stopped()) {
+            if (m_source.gaveUp()) markFailed(row);
+            return finish(true);
+          }
           markFailed(row);
           continue;
         }
@@ -86,7 +89,11 @@ class Walk {
       if (answer) {
         volumes = std::move(*answer);
       } else {
-        if (m_source.stopped()) return false;
+        if (m_source.stopped()) {
+          // Not a row: listed among the failed by its keyword alone.
+          if (m_source.gaveUp()) noteFailed(std::string(keyword));
+          return false;
+        }
         volumesFailed = true;
       }
     }
@@ -104,7 +111,11 @@ class Walk {
   void markFailed(std::size_t row) {
     if (m_failed[row]) return;  // both requests of a keyword failed: listed once
     m_failed[row] = true;
-    m_result.failed.push_back(m_keywords[row]);
+    noteFailed(m_keywords[row]);
+  }
+
+  void noteFailed(std::string keyword) {
+    m_result.failed.push_back(std::move(keyword));
     m_status.failures = m_result.failed.size();
   }
 

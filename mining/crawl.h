@@ -55,6 +55,9 @@ class AnswerSource {
   [[nodiscard]] virtual std::optional<std::vector<std::string>> recommendedWords(const std::string& keyword) = 0;
   [[nodiscard]] virtual std::optional<Volumes> volumes(const std::string& keyword) = 0;
   [[nodiscard]] virtual bool stopped() const = 0;
+  // The stop came because the service refused everything for too long: the
+  // keyword the walk waited for is then failed, not merely not reached.
+  [[nodiscard]] virtual bool gaveUp() const { return false; }
 
   // The walk will ask for these soon, in the order of these calls; a source
   // that fetches may start on them ahead. The walk's rows do not depend on
@@ -69,7 +72,9 @@ class AnswerSource {
 struct CrawlResult {
   bool stopped = false;              // a stop was requested before the walk ended
   std::uint64_t written = 0;
-  std::vector<std::string> failed;   // keywords with a request that failed, in row order of failure
+  // Keywords with a request that failed, or that the service refused, in
+  // row order of failure; at a give-up, the keyword the walk waited for too.
+  std::vector<std::string> failed;
 };
 
 // Walks the plan, handing each row to onRow as soon as it is known (its

@@ -34,6 +34,9 @@ constexpr auto kFirstCutPause = std::chrono::seconds{1};
 // A cut rate that has held back no start for this long no longer binds: the
 // run is back to its own pace.
 constexpr auto kRecovered = std::chrono::seconds{10};
+// Once a refused keyword is the last one left, its refusals count against it
+// while the service answered others this recently.
+constexpr auto kRecentAnswer = std::chrono::minutes{1};
 
 std::chrono::milliseconds grown(std::chrono::milliseconds base, int times) {
   auto wait = base;
@@ -42,15 +45,27 @@ std::chrono::milliseconds grown(std::chrono::milliseconds base, int times) {
 }
 
 struct Task {
+  std::string path;
+  std::string keyword;
   std::string address;
   bool later = false;     // expected among the walk's next words, not its very next requests
   bool demanded = false;  // the walk waits for it
   bool started = false;
   bool running = false;
   bool done = false;
+  bool kept = false;      // its answer went to the walk's keeper already
   std::optional<std::string> answer;
   int failures = 0;
   int refusals = 0;
+  // Refusals that tell against the keyword rather than the run's pace.
+  int strikes = 0;
+  // The service's answers, and the keywords it newly refused, up to this
+  // task's last refusal.
+  std::uint64_t answersAtRefusal = 0;
+  std::uint64_t newRefusalsAtRefusal = 0;
+  // The rate before this task's first refusal cut it, when it did: given
+  // back once the refusals turn out to be the keyword's.
+  std::optional<std::optional<double>> rateBeforeItsCut;
   Clock::time_point notBefore{};
 };
 
@@ -78,6 +93,9 @@ struct KeywordFetcher::State {
   Clock::time_point lastHeldBack{};  // the last start the cut rate delayed
   std::optional<Clock::time_point> refusingSince;
   std::deque<Clock::time_point> recentAnswers;  // those of the last second
+  std::uint64_t answers = 0;
+  std::uint64_t newRefusals = 0;  // first refusals of a keyword
+  std::optional<Clock::time_point> lastAnswer;
 
   [[nodiscard]] std::optional<double> rate() const {
     if (cutRate && settings.rate) return std::min(*cutRate, *settings.rate);
@@ -94,29 +112,62 @@ struct KeywordFetcher::State {
     if (refusingSince && now - *refusingSince >= settings.giveUp) gaveUp = true;
   }
 
+  // A refused task waits for an answer to another before it is asked again:
+  // its refusals then tell something about the keyword.
+  [[nodiscard]] bool waitsForAnswer(const Task& task) const {
+    return task.refusals > 0 && answers == task.answersAtRefusal;
+  }
+
   // The task this worker may start now, or nothing with `wake` lowered to
-  // when one may be. The one the walk waits for goes first.
+  // when one may be. The one the walk waits for goes first; a refused task
+  // that waits for an answer goes only when nothing else can.
   std::list<Task>::iterator pick(Clock::time_point now, Clock::time_point connectionFree, Clock::time_point& wake) {
-    const int speculative = static_cast<int>(
-        std::count_if(tasks.begin(), tasks.end(), [](const Task& t) { return t.started && !t.demanded; }));
+    // Beyond the one the walk waits for, at most jobs - 1 requests run ahead,
+    // or jobs while that one waits for an answer to another.
+    int ahead = 0;
+    bool demandedWaits = false;
+    for (const Task& task : tasks) {
+      if (task.running && !task.demanded) ++ahead;
+      if (task.demanded && !task.done && !task.running && waitsForAnswer(task)) demandedWaits = true;
+    }
+    const int mayRunAhead = settings.jobs - (demandedWaits ? 0 : 1);
     const auto allowed = std::max(connectionFree, notBeforeAll);
     auto firstReady = tasks.end();
+    auto firstWaiting = tasks.end();
+    bool othersToCome = false;  // requests that may start soon, or answers on their way
     for (auto task = tasks.begin(); task != tasks.end(); ++task) {
-      if (task->running || task->done) continue;
-      // Beyond the one the walk waits for, at most jobs - 1 answers are
-      // fetched ahead: a stop or a kill then loses no more than `jobs`.
-      if (!task->demanded && !task->started && speculative >= settings.jobs - 1) continue;
+      if (task->done) continue;
+      const bool waiting = waitsForAnswer(*task);
+      if (task->running) {
+        othersToCome = true;
+        continue;
+      }
+      if (!task->demanded && !task->started && ahead >= mayRunAhead) continue;
+      if (!waiting) othersToCome = true;
       const auto ready = std::max(allowed, task->notBefore);
       if (ready <= now && nextStart > now && cutRate) lastHeldBack = now;
       const auto when = std::max(ready, nextStart);
       if (when > now) {
-        wake = std::min(wake, when);
+        if (!waiting) wake = std::min(wake, when);
+        continue;
+      }
+      if (waiting) {
+        if (firstWaiting == tasks.end() || (task->demanded && !firstWaiting->demanded)) firstWaiting = task;
         continue;
       }
       if (task->demanded) return task;
       if (firstReady == tasks.end()) firstReady = task;
     }
-    return firstReady;
+    if (firstReady != tasks.end() || othersToCome) return firstReady;
+    // Only refused keywords are left: they are asked again in turn, the one
+    // the walk waits for first.
+    if (firstWaiting != tasks.end()) return firstWaiting;
+    for (const Task& task : tasks) {
+      if (!task.done && !task.running && waitsForAnswer(task)) {
+        wake = std::min(wake, std::max({allowed, task.notBefore, nextStart}));
+      }
+    }
+    return tasks.end();
   }
 
   void noteStart(Clock::time_point now) {
@@ -127,6 +178,8 @@ struct KeywordFetcher::State {
 
   void noteAnswer(Clock::time_point now) {
     refusingSince.reset();
+    ++answers;
+    lastAnswer = now;
     recentAnswers.push_back(now);
     forgetOldAnswers(now);
     if (!cutRate) return;
@@ -134,11 +187,59 @@ struct KeywordFetcher::State {
     if ((settings.rate && *cutRate >= *settings.rate) || now - lastHeldBack > kRecovered) cutRate.reset();
   }
 
+  // Whether this refusal of a keyword refused before tells against the
+  // keyword: the service answered others since its last refusal and refused
+  // no other keyword afresh, or it is the last keyword left and the service
+  // answered others within the last minute. A service that pushes back
+  // refuses new keywords too, and one that refuses everything answers none.
+  [[nodiscard]] bool refusesThisKeyword(const Task& task, Clock::time_point now) const {
+    if (newRefusals != task.newRefusalsAtRefusal) return false;
+    if (answers != task.answersAtRefusal) return true;
+    const bool lastLeft = std::none_of(tasks.begin(), tasks.end(), [&](const Task& other) {
+      return &other != &task && !other.done && !(other.refusals > 0 && !other.running);
+    });
+    return lastLeft && lastAnswer && now - *lastAnswer <= kRecentAnswer;
+  }
+
   void noteRefusal(Task& task, const HttpResponse& response, Clock::time_point started, Clock::time_point now) {
     ++counts.refusals;
-    ++task.refusals;
     if (!refusingSince) refusingSince = now;
     checkGiveUp(now);
+    const bool againstKeyword = task.refusals > 0 && refusesThisKeyword(task, now);
+    if (task.refusals == 0) {
+      ++newRefusals;
+      task.strikes = 1;
+    } else if (againstKeyword) {
+      ++task.strikes;
+    }
+    ++task.refusals;
+    task.answersAtRefusal = answers;
+    task.newRefusalsAtRefusal = newRefusals;
+    if (task.strikes >= kStrikesToFail) {
+      task.done = true;
+      ++counts.keywordsRefused;
+      return;
+    }
+    const auto retryAfter =
+        response.retryAfter
+            ? std::optional{std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::min<std::chrono::seconds>(*response.retryAfter, std::chrono::hours{24}))}
+            : std::nullopt;
+    if (againstKeyword) {
+      // The service answers others: only this keyword waits, and the run
+      // keeps its pace, the one it had before this keyword was refused.
+      if (task.rateBeforeItsCut) {
+        const std::optional<double> before = *task.rateBeforeItsCut;
+        if (!before) {
+          cutRate.reset();
+        } else if (cutRate) {
+          cutRate = std::max(*cutRate, *before);
+        }
+        task.rateBeforeItsCut.reset();
+      }
+      if (retryAfter) task.notBefore = now + *retryAfter;
+      return;
+    }
     // One cut for each round of requests: the refusals of requests started
     // before the last cut say nothing of the rate it set.
     if (started >= lastCut) {
@@ -152,18 +253,15 @@ struct KeywordFetcher::State {
       // anything else starts: a service that counts its callers' requests
       // over a second refuses until the burst has aged out of its count.
       if (!cutRate) notBeforeAll = std::max(notBeforeAll, now + kFirstCutPause);
+      if (task.refusals == 1) task.rateBeforeItsCut = cutRate;
       cutRate = std::max(kLowestRate, base * kRateCut);
       lastCut = now;
       lastHeldBack = now;
     }
-    // The cut rate spaces the next tries; a keyword refused again and again
-    // cuts it again each time. The service's own word on when to come back
-    // holds for every request.
-    if (response.retryAfter) {
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::min<std::chrono::seconds>(*response.retryAfter, std::chrono::hours{24}));
-      notBeforeAll = std::max(notBeforeAll, now + wait);
-      task.notBefore = now + wait;
+    // The service's own word on when to come back holds for every request.
+    if (retryAfter) {
+      notBeforeAll = std::max(notBeforeAll, now + *retryAfter);
+      task.notBefore = now + *retryAfter;
     }
   }
 
@@ -224,6 +322,8 @@ void KeywordFetcher::startWorkers() {
 
 void KeywordFetcher::expect(std::string_view path, std::string_view keywordUtf8) {
   Task task;
+  task.path = path;
+  task.keyword = keywordUtf8;
   task.address = keywordAddressUtf8(path, keywordUtf8);
   task.later = path != kVolumeStatsPath;
   const std::lock_guard lock(m_state->mutex);
@@ -238,7 +338,8 @@ void KeywordFetcher::expect(std::string_view path, std::string_view keywordUtf8)
   m_state->changed.notify_all();
 }
 
-std::optional<std::string> KeywordFetcher::fetch(std::string_view path, std::string_view keywordUtf8) {
+std::optional<std::string> KeywordFetcher::fetch(std::string_view path, std::string_view keywordUtf8,
+                                                 const Keeper& keep) {
   const std::string address = keywordAddressUtf8(path, keywordUtf8);
   std::unique_lock lock(m_state->mutex);
   State& state = *m_state;
@@ -248,6 +349,8 @@ std::optional<std::string> KeywordFetcher::fetch(std::string_view path, std::str
                            [&](const Task& t) { return t.address == address && !t.demanded; });
   if (task == state.tasks.end()) {
     task = state.tasks.insert(state.tasks.begin(), Task{});
+    task->path = path;
+    task->keyword = keywordUtf8;
     task->address = address;
   }
   task->demanded = true;
@@ -258,14 +361,31 @@ std::optional<std::string> KeywordFetcher::fetch(std::string_view path, std::str
       // Nothing more starts; what runs ends on its own.
       state.closing = true;
       state.changed.notify_all();
-      if (!state.settings.finishRequestInFlight || !task->running) return std::nullopt;
+      if (!state.settings.finishRequestInFlight || !task->running) {
+        if (keep) keepArrivals(lock, keep);
+        return std::nullopt;
+      }
     }
+    if (keep) keepArrivals(lock, keep);
     state.changed.wait_for(lock, kStopPoll);
   }
+  if (keep) keepArrivals(lock, keep);
   std::optional<std::string> answer = std::move(task->answer);
   state.tasks.erase(task);
   state.changed.notify_all();
   return answer;
+}
+
+void KeywordFetcher::keepArrivals(std::unique_lock<std::mutex>& lock, const Keeper& keep) {
+  // Workers leave done tasks alone, and only this thread erases tasks, so
+  // the answer can be read with the lock let go.
+  for (Task& task : m_state->tasks) {
+    if (!task.done || task.kept || !task.answer) continue;
+    task.kept = true;
+    lock.unlock();
+    keep(task.path, task.keyword, *task.answer);
+    lock.lock();
+  }
 }
 
 bool KeywordFetcher::stopRequested() const { return gaveUp() || m_stopRequested(); }
@@ -355,8 +475,6 @@ void KeywordFetcher::work(const std::shared_ptr<State>& stateHandle, std::size_t
   }
 }
 
-std::size_t lookaheadFor(const KeywordFetcher& fetcher) {
-  return fetcher.jobs() == 1 ? 0 : static_cast<std::size_t>(fetcher.jobs()) * 4;
-}
+std::size_t lookaheadFor(const KeywordFetcher& fetcher) { return static_cast<std::size_t>(fetcher.jobs()) * 4; }
 
 }  // namespace quorvane::mining

@@ -15,16 +15,32 @@
 //
 // The service's refusals (HTTP 429 or 503, a connection cut, a page that is
 // no answer, such as a verification page) are never answers: the keyword is
-// asked again after a wait (the service's Retry-After, else a growing one),
-// and the rate of starts is cut at once and raised slowly while answers come
-// (additive increase, multiplicative decrease). A refusal uses up no retry.
-// After `giveUp` of refusals with no answer between them the fetcher gives up:
-// it then behaves as if a stop was requested.
+// asked again later, and the rate of starts is cut at once and raised slowly
+// while answers come (additive increase, multiplicative decrease). A refusal
+// uses up no retry. A refused keyword waits for an answer to another before
+// it is asked again, and the fetcher meanwhile starts the walk's next
+// requests, even the one job's, so the walk's answers keep coming.
+//
+// Services refuse in two ways, told apart by what they answer in between. A
+// service that pushes back refuses whichever requests come too fast, or all
+// of them: the cut rate answers that, and after `giveUp` of refusals with no
+// answer between them the fetcher gives up and behaves as if a stop was
+// requested. A service may also refuse a few particular keywords every time
+// while it answers the others: a keyword refused kStrikesToFail times, each
+// time after answers to others and with no other keyword newly refused in
+// between (or, once it is the last one left, with the service answering
+// others within the last minute), fails as a request without an answer does.
+// Those refusals neither cut the rate nor hold back other keywords.
+//
+// Answers that arrive while the walk waits for another are handed to the
+// walk's keeper as they arrive (see fetch), so that a record or a library
+// holds them at once and a kill loses no more than the requests in flight.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +67,8 @@ struct FetchSettings {
 };
 
 inline constexpr int kMostJobs = 32;
+// Refusals of one keyword, each after answers to others, that fail it.
+inline constexpr int kStrikesToFail = 3;
 
 class KeywordFetcher {
  public:
@@ -67,10 +85,18 @@ class KeywordFetcher {
   // walk needs it first.
   void expect(std::string_view path, std::string_view keywordUtf8);
 
+  // Writes an answer down where a stopped or killed run finds it again (a
+  // resume record, a library), on the walk's thread: each answer once, as
+  // soon as it arrives, be it the one the walk waits for or one fetched ahead.
+  using Keeper = std::function<void(std::string_view path, const std::string& keywordUtf8, const std::string& answer)>;
+
   // The service's answer for the UTF-8 keyword at `path`, cut at its first NUL
   // byte. Nothing when every try came back empty (no connection, time-out, no
-  // byte of answer), a stop was requested or the fetcher gave up.
-  [[nodiscard]] std::optional<std::string> fetch(std::string_view path, std::string_view keywordUtf8);
+  // byte of answer), the service kept refusing this keyword while it answered
+  // others, a stop was requested or the fetcher gave up. Every answer goes to
+  // `keep` as it arrives, those of other expected requests while this waits.
+  [[nodiscard]] std::optional<std::string> fetch(std::string_view path, std::string_view keywordUtf8,
+                                                 const Keeper& keep = {});
 
   // A stop was requested, or the fetcher gave up.
   [[nodiscard]] bool stopRequested() const;
@@ -80,6 +106,9 @@ class KeywordFetcher {
     std::uint64_t requestsSent = 0;
     std::uint64_t refusals = 0;
     std::uint64_t connectionsOpened = 0;
+    // Requests of keywords that failed because the service refused them each
+    // time while it answered others.
+    std::uint64_t keywordsRefused = 0;
     // The rate the refusals brought the starts down to; nothing while the
     // service has not pushed back (or the run has recovered).
     std::optional<double> slowedTo;
@@ -101,6 +130,7 @@ class KeywordFetcher {
 
  private:
   void startWorkers();
+  void keepArrivals(std::unique_lock<std::mutex>& lock, const Keeper& keep);
   static void work(const std::shared_ptr<State>& state, std::size_t index);
 
   std::shared_ptr<State> m_state;
@@ -108,9 +138,10 @@ class KeywordFetcher {
   int m_jobs;
 };
 
-// How many rows ahead a walk over this fetcher announces its words: one job
-// announces none; several, enough rows that those a library or a record
-// already answers leave every job something to fetch.
+// How many rows ahead a walk over this fetcher announces its words: enough
+// rows that those a library or a record already answers leave every job
+// something to fetch, and one job something to fetch while a refused keyword
+// waits.
 [[nodiscard]] std::size_t lookaheadFor(const KeywordFetcher& fetcher);
 
 }  // namespace quorvane::mining

@@ -26,31 +26,40 @@ std::optional<std::vector<std::string>> LibrarySource::recommendedWords(const st
     pruneWords(*recorded, m_store.negativeWords());
     return recorded;
   }
-  const auto answer = m_fetcher.fetch(kRecommendedWordsPath, keyword);
+  const auto answer = m_fetcher.fetch(kRecommendedWordsPath, keyword, m_keep);
   if (!answer) return std::nullopt;
-  std::vector<std::string> words = wordsOfAnswer(*answer);
-  pruneWords(words, m_negative);
-  pruneWords(words, m_store.negativeWords());
-  // In the file before the next request goes out.
-  m_store.recordWords(keyword, words);
-  return words;
+  return wordsToKeep(*answer);
 }
 
 std::optional<Volumes> LibrarySource::volumes(const std::string& keyword) {
-  const std::string day = library::localDay();
-  if (const auto recorded = m_store.recordedVolumes(keyword, day)) {
+  if (const auto recorded = m_store.recordedVolumes(keyword, library::localDay())) {
     ++m_answersReused;
     return Volumes{std::to_string(recorded->today), std::to_string(recorded->total)};
   }
-  const auto answer = m_fetcher.fetch(kVolumeStatsPath, keyword);
+  const auto answer = m_fetcher.fetch(kVolumeStatsPath, keyword, m_keep);
   if (!answer) return std::nullopt;
-  Volumes volumes = volumesOfAnswer(*answer);
+  return volumesOfAnswer(*answer);
+}
+
+std::vector<std::string> LibrarySource::wordsToKeep(const std::string& answer) {
+  std::vector<std::string> words = wordsOfAnswer(answer);
+  pruneWords(words, m_negative);
+  pruneWords(words, m_store.negativeWords());
+  return words;
+}
+
+void LibrarySource::keep(std::string_view path, const std::string& keyword, const std::string& answer) {
+  if (path == kRecommendedWordsPath) {
+    // In the file before the next request goes out.
+    m_store.recordWords(keyword, wordsToKeep(answer));
+    return;
+  }
   // Figures the service gave in another form go to the CSV as they are, but
   // not into the library, whose figures are numbers; they are asked again.
+  const Volumes volumes = volumesOfAnswer(answer);
   const auto today = wholeNumber(volumes.today);
   const auto total = wholeNumber(volumes.total);
-  if (today && total) m_store.recordVolumes(keyword, day, {*today, *total});
-  return volumes;
+  if (today && total) m_store.recordVolumes(keyword, library::localDay(), {*today, *total});
 }
 
 bool LibrarySource::stopped() const { return m_fetcher.stopRequested(); }

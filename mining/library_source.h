@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mining/crawl.h"
@@ -25,11 +26,15 @@ class LibrarySource final : public AnswerSource {
   LibrarySource(KeywordFetcher& fetcher, library::KeywordStore& store, const text::NegativeWords& negative,
                 int maxAgeDays)
       : m_fetcher(fetcher), m_store(store), m_negative(negative),
-        m_maxAgeSeconds(static_cast<std::int64_t>(maxAgeDays) * 86'400) {}
+        m_maxAgeSeconds(static_cast<std::int64_t>(maxAgeDays) * 86'400),
+        m_keep([this](std::string_view path, const std::string& keyword, const std::string& answer) {
+          keep(path, keyword, answer);
+        }) {}
 
   [[nodiscard]] std::optional<std::vector<std::string>> recommendedWords(const std::string& keyword) override;
   [[nodiscard]] std::optional<Volumes> volumes(const std::string& keyword) override;
   [[nodiscard]] bool stopped() const override;
+  [[nodiscard]] bool gaveUp() const override { return m_fetcher.gaveUp(); }
   void expectWords(const std::string& keyword) override;
   void expectVolumes(const std::string& keyword) override;
   [[nodiscard]] std::size_t lookahead() const override;
@@ -40,11 +45,16 @@ class LibrarySource final : public AnswerSource {
   [[nodiscard]] std::uint64_t answersReused() const { return m_answersReused; }
 
  private:
+  // A fetched answer, recorded as it arrives.
+  void keep(std::string_view path, const std::string& keyword, const std::string& answer);
+  [[nodiscard]] std::vector<std::string> wordsToKeep(const std::string& answer);
+
   KeywordFetcher& m_fetcher;
   library::KeywordStore& m_store;
   const text::NegativeWords& m_negative;
   std::int64_t m_maxAgeSeconds;
   std::uint64_t m_answersReused = 0;
+  KeywordFetcher::Keeper m_keep;
 };
 
 }  // namespace quorvane::mining

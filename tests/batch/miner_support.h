@@ -59,6 +59,8 @@ class Child {
 
   void kill();
   [[nodiscard]] bool ended();
+  // What it has written to its standard output so far.
+  [[nodiscard]] std::string outputSoFar() const { return readFile(m_outPath); }
   // Waits for the end; one that outlives `longest` is killed and fails the test.
   Finished wait(std::chrono::seconds longest = std::chrono::seconds{30});
 

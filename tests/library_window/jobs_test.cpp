@@ -236,12 +236,30 @@ TEST(MiningJob, MinesIntoTheLibraryAndStopsKeepingWhatItFetched) {
   }
   EXPECT_EQ(sql(file, "PRAGMA integrity_check;", folder), "ok\n");
 
-  // A service that refuses everything about one seed: the run gives up after
-  // the set time, says so, and keeps what came before.
+  // A service that refuses one seed every time while it answers the other:
+  // that seed fails, shown among the failed, and the other is mined.
   service.setDelay(std::chrono::milliseconds{0});
   service.setReplyRule([](const std::string& keyword, std::size_t, quorvane::testing::Reply& reply) {
     if (keyword.starts_with("拒")) reply.status = 429;
   });
+  {
+    MiningSettings settings{
+        .seeds = {"裤", "拒"}, .depth = 1, .pauseMs = 0, .host = service.host(), .giveUp = std::chrono::seconds{30}};
+    MiningJob job(file, settings, nullptr);
+    const MiningProgress refused = finish(job);
+    EXPECT_FALSE(refused.gaveUp);
+    EXPECT_FALSE(refused.stopped);
+    EXPECT_EQ(refused.message, "");
+    EXPECT_EQ(refused.failed, 1u);
+    EXPECT_GE(refused.refusals, 3u);
+  }
+  EXPECT_EQ(sql(file, "SELECT count(*) FROM keyword WHERE key LIKE '裤%' AND fetched_at IS NOT NULL;", folder), "1\n");
+  EXPECT_EQ(sql(file, "SELECT count(*) FROM keyword WHERE key = '拒' AND fetched_at IS NOT NULL;", folder), "0\n");
+
+  // A service that refuses everything: the run gives up after the set time,
+  // says so, counts the keyword it waited for as failed, and keeps what came
+  // before.
+  service.setReplyRule([](const std::string&, std::size_t, quorvane::testing::Reply& reply) { reply.status = 429; });
   {
     MiningSettings settings{
         .seeds = {"裙", "拒"}, .depth = 1, .pauseMs = 0, .host = service.host(), .giveUp = std::chrono::seconds{1}};
@@ -250,11 +268,13 @@ TEST(MiningJob, MinesIntoTheLibraryAndStopsKeepingWhatItFetched) {
     EXPECT_TRUE(refused.gaveUp);
     EXPECT_FALSE(refused.stopped);
     EXPECT_EQ(refused.message, texts::kServiceKeptRefusing);
+    EXPECT_EQ(refused.failed, 1u);
     EXPECT_GE(refused.refusals, 1u);
     ASSERT_TRUE(refused.slowedTo.has_value());
     EXPECT_GT(*refused.slowedTo, 0.0);
   }
-  EXPECT_EQ(sql(file, "SELECT count(*) FROM keyword WHERE key LIKE '裙%' AND fetched_at IS NOT NULL;", folder), "1\n");
+  EXPECT_EQ(sql(file, "SELECT count(*) FROM keyword WHERE key LIKE '裤%' AND fetched_at IS NOT NULL;", folder), "1\n");
+  service.setReplyRule({});
 
   // A run that cannot start says why.
   MiningJob noSeeds(file, MiningSettings{.seeds = {" "}, .host = service.host()}, nullptr);
