@@ -290,8 +290,9 @@ void appendHeader(std::string& out, bool volumes) {
   }
 }
 
-FetchSettings fetchSettings(const BatchOptions& options) {
+FetchSettings fetchSettings(const BatchOptions& options, std::string host) {
   FetchSettings settings;
+  settings.host = std::move(host);
   settings.pause = std::chrono::milliseconds{options.pauseMs};
   settings.retries = options.retries;
   settings.backoff = std::chrono::milliseconds{options.backoffMs};
@@ -306,15 +307,14 @@ class Run {
  public:
   Run(int argc, char** argv, BatchOptions options)
       : m_argc(argc), m_argv(argv), m_options(std::move(options)),
-        m_progress(stderr, isTerminal(stderr) && !m_options.quiet),
-        m_fetcher(fetchSettings(m_options), cli::stopRequested) {}
+        m_progress(stderr, isTerminal(stderr) && !m_options.quiet) {}
 
   int execute() {
     const Seeds seeds = collectSeeds(m_options);
     if (!seeds.ok) return kExitBadInput;
     const auto host = chooseHost(m_options);
     if (!host) return kExitBadInput;
-    setServiceHost(*host);
+    m_fetcher.emplace(fetchSettings(m_options, *host), cli::stopRequested);
 
     m_plan.seeds = seeds.seeds;
     m_plan.depth = m_options.depth;
@@ -371,7 +371,7 @@ class Run {
     return kExitBadInput;
   }
 
-  [[nodiscard]] bool requestAbandoned() const { return m_fetcher.requestAbandoned(); }
+  [[nodiscard]] bool requestAbandoned() const { return m_fetcher && m_fetcher->requestAbandoned(); }
 
  private:
   // Makes or opens the record of a run into a file; false after saying why
@@ -501,9 +501,10 @@ class Run {
       output->write(header);
     }
 
-    RecordedSource recorded(m_fetcher, m_record ? &*m_record : nullptr, m_negative);
+    KeywordFetcher& fetcher = *m_fetcher;
+    RecordedSource recorded(fetcher, m_record ? &*m_record : nullptr, m_negative);
     std::optional<LibrarySource> fromLibrary;
-    if (m_store) fromLibrary.emplace(m_fetcher, *m_store, m_negative, m_options.maxAgeDays);
+    if (m_store) fromLibrary.emplace(fetcher, *m_store, m_negative, m_options.maxAgeDays);
     AnswerSource& source = fromLibrary ? static_cast<AnswerSource&>(*fromLibrary) : recorded;
     std::string row;
     const std::function<void(const KeywordRow&)> onRow = [&](const KeywordRow& keywordRow) {
@@ -520,12 +521,12 @@ class Run {
       output->write(row);
     };
     const std::function<void(const CrawlStatus&)> onStatus = [&](const CrawlStatus& status) {
-      if (m_progress.due()) m_progress.show(progressText(status, m_fetcher.counts(), m_progress.elapsed()));
+      if (m_progress.due()) m_progress.show(progressText(status, fetcher.counts(), m_progress.elapsed()));
     };
     const CrawlResult result = crawl(m_plan, source, onRow, onStatus);
     // Answers fetched ahead that the walk no longer needs are not waited for.
-    m_fetcher.close();
-    const KeywordFetcher::Counts counts = m_fetcher.counts();
+    fetcher.close();
+    const KeywordFetcher::Counts counts = fetcher.counts();
 
     if (m_store) m_store->commit();
     if (output != nullptr) output->sync();
@@ -538,7 +539,7 @@ class Run {
           (counts.refusals == 1 ? " request" : " requests") + ", each asked again after a wait");
     }
 
-    if (result.stopped && m_fetcher.gaveUp()) {
+    if (result.stopped && fetcher.gaveUp()) {
       say("the service refused every request for " + std::to_string(m_options.giveUpSeconds) +
           " seconds; gave up: " + summary);
       if (!result.failed.empty()) sayFailed(result.failed, counts.keywordsRefused, m_options.retries);
@@ -584,7 +585,7 @@ class Run {
   BatchOptions m_options;
   CrawlPlan m_plan;
   StatusLine m_progress;
-  KeywordFetcher m_fetcher;
+  std::optional<KeywordFetcher> m_fetcher;  // made once the service host is known
   std::optional<ResumeRecord> m_record;
   bool m_createdRecord = false;
   text::NegativeWords m_negative;

@@ -87,12 +87,9 @@ class MiningJob::Thread {
       message = std::string(texts::kNoSeeds);
       return false;
     }
-    if (!m_settings.host.empty()) {
-      if (!isServiceHost(m_settings.host)) {
-        message = std::string(texts::kBadHost) + m_settings.host;
-        return false;
-      }
-      setServiceHost(m_settings.host);
+    if (!m_settings.host.empty() && !isServiceHost(m_settings.host)) {
+      message = std::string(texts::kBadHost) + m_settings.host;
+      return false;
     }
     library::Database database = library::openLibrary(m_library, library::OpenMode::ExistingOnly, "write");
     // The library's stored negative words prune the walk through the store,
@@ -108,6 +105,7 @@ class MiningJob::Thread {
     fetchSettings.finishRequestInFlight = true;
     fetchSettings.jobs = std::clamp(m_settings.jobs, 1, mining::kMostJobs);
     fetchSettings.giveUp = m_settings.giveUp;
+    fetchSettings.host = m_settings.host;
     mining::KeywordFetcher fetcher(fetchSettings, [this] { return m_stop.load(); });
     mining::LibrarySource source(fetcher, store, negative, kMaxAgeDays);
 

@@ -277,15 +277,16 @@ struct KeywordFetcher::State {
 
 namespace {
 
-FetchSettings clamped(FetchSettings settings) {
+FetchSettings settled(FetchSettings settings) {
   settings.jobs = std::clamp(settings.jobs, 1, kMostJobs);
+  if (settings.host.empty()) settings.host = serviceHost();
   return settings;
 }
 
 }  // namespace
 
 KeywordFetcher::KeywordFetcher(FetchSettings settings, std::function<bool()> stopRequested)
-    : m_state(std::make_shared<State>(clamped(settings))), m_stopRequested(std::move(stopRequested)),
+    : m_state(std::make_shared<State>(settled(std::move(settings)))), m_stopRequested(std::move(stopRequested)),
       m_jobs(m_state->settings.jobs) {}
 
 KeywordFetcher::~KeywordFetcher() { close(); }
@@ -324,7 +325,7 @@ void KeywordFetcher::expect(std::string_view path, std::string_view keywordUtf8)
   Task task;
   task.path = path;
   task.keyword = keywordUtf8;
-  task.address = keywordAddressUtf8(path, keywordUtf8);
+  task.address = keywordAddressUtf8(m_state->settings.host, path, keywordUtf8);
   task.later = path != kVolumeStatsPath;
   const std::lock_guard lock(m_state->mutex);
   if (m_state->closing) return;
@@ -340,7 +341,7 @@ void KeywordFetcher::expect(std::string_view path, std::string_view keywordUtf8)
 
 std::optional<std::string> KeywordFetcher::fetch(std::string_view path, std::string_view keywordUtf8,
                                                  const Keeper& keep) {
-  const std::string address = keywordAddressUtf8(path, keywordUtf8);
+  const std::string address = keywordAddressUtf8(m_state->settings.host, path, keywordUtf8);
   std::unique_lock lock(m_state->mutex);
   State& state = *m_state;
   if (state.closing || state.gaveUp) return std::nullopt;

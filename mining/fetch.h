@@ -50,6 +50,9 @@
 namespace quorvane::mining {
 
 struct FetchSettings {
+  // "host" or "host:port" of the keyword service; empty: the one the main
+  // window uses (serviceHost()).
+  std::string host;
   // With one job, from the end of one request to the start of the next; with
   // several, between two starts on one connection.
   std::chrono::milliseconds pause{100};

@@ -75,7 +75,10 @@ std::string keywordAddressUtf8(std::string_view path, std::string_view keywordUt
   // Escaping every byte outside the unreserved set keeps "&", "=", "+", "#",
   // "%", blanks and line breaks of a keyword inside the one `word` value; the
   // service decodes it to the same UTF-8 bytes.
-  const std::string host = serviceHost();
+  return keywordAddressUtf8(serviceHost(), path, keywordUtf8);
+}
+
+std::string keywordAddressUtf8(std::string_view host, std::string_view path, std::string_view keywordUtf8) {
   const std::string word = percentEncode(keywordUtf8);
   return concatText({kHttpScheme, host, path, kKeywordQuery, word});
 }

@@ -33,6 +33,9 @@ void setServiceHost(std::string_view host);
 [[nodiscard]] std::string keywordAddress(std::string_view path, std::string_view keywordGbk);
 // The same address for a keyword that is already UTF-8.
 [[nodiscard]] std::string keywordAddressUtf8(std::string_view path, std::string_view keywordUtf8);
+// The same at a host of the caller's choosing rather than serviceHost().
+[[nodiscard]] std::string keywordAddressUtf8(std::string_view host, std::string_view path,
+                                             std::string_view keywordUtf8);
 
 [[nodiscard]] std::string requestRecommendedWords(std::string_view keywordGbk);
 [[nodiscard]] std::string requestVolumeStats(std::string_view keywordGbk);
