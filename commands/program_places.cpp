@@ -23,21 +23,39 @@ std::optional<fs::path> installedShareDirectory(const fs::path& programDirectory
   return share;
 }
 
+bool installedBySetup(const fs::path& programDirectory) {
+  std::error_code error;
+  return fs::is_regular_file(programDirectory / kInstalledMarker, error);
+}
+
 fs::path userDataDirectory(const UserFolders& folders) {
   const fs::path dataHome(folders.xdgDataHome);
   if (!folders.xdgDataHome.empty() && dataHome.is_absolute()) return dataHome / "quorvane";
   return folders.home / ".local" / "share" / "quorvane";
 }
 
+std::optional<fs::path> windowsUserDataDirectory(const UserFolders& folders) {
+  // A relative APPDATA would put the files wherever the program was started.
+  if (folders.appData.empty() || !folders.appData.is_absolute()) return std::nullopt;
+  return folders.appData / "Quorvane";
+}
+
 ProgramPlaces programPlaces(const fs::path& programDirectory, const UserFolders& folders) {
   if (const std::optional<fs::path> share = installedShareDirectory(programDirectory)) {
     return {userDataDirectory(folders), *share};
+  }
+  if (installedBySetup(programDirectory)) {
+    if (const std::optional<fs::path> data = windowsUserDataDirectory(folders)) return {*data, programDirectory};
   }
   return {programDirectory, programDirectory};
 }
 
 UserFolders currentUserFolders() {
   UserFolders folders;
+#ifdef _WIN32
+  // The wide form: a user name in Chinese is common on Chinese Windows.
+  if (const wchar_t* appData = ::_wgetenv(L"APPDATA")) folders.appData = appData;
+#endif
   if (const char* dataHome = std::getenv("XDG_DATA_HOME")) folders.xdgDataHome = dataHome;
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     folders.home = home;

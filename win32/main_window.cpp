@@ -20,12 +20,12 @@ constexpr int kListColumnWidth = 50;
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, std::filesystem::path programDirectory)
+MainWindow::MainWindow(HINSTANCE instance, ProgramPlaces places)
     : m_dpi(screenDpi()),
       m_font(systemGuiFont()),
       m_bigIcon(programIcon(instance, SM_CXICON, SM_CYICON)),
       m_smallIcon(programIcon(instance, SM_CXSMICON, SM_CYSMICON)),
-      m_program(*this, std::move(programDirectory)) {
+      m_program(*this, std::move(places)) {
   registerWindowClass(instance, kWindowClass, windowProc);
   const Place outer = scaled({0, 0, kOuterWidth, kOuterHeight});
   // A fixed frame with caption, system menu, minimise and close: no sizing

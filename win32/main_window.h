@@ -16,6 +16,7 @@
 
 #include "commands/command_window.h"
 #include "commands/program.h"
+#include "commands/program_places.h"
 #include "win32/controls.h"
 #include "win32/event_wait.h"
 #include "win32/handles.h"
@@ -24,9 +25,12 @@ namespace quorvane {
 
 class MainWindow : public CommandWindow, public MessageFilter {
  public:
-  // Creates the window hidden, with all its controls. `programDirectory`:
-  // where a.txt, b.txt and about.html live, without a trailing separator.
-  MainWindow(HINSTANCE instance, std::filesystem::path programDirectory);
+  // Creates the window hidden, with all its controls. `places`: where a.txt,
+  // b.txt and about.html live, without a trailing separator.
+  MainWindow(HINSTANCE instance, ProgramPlaces places);
+  // Everything in the one folder `directory`, as beside the program.
+  MainWindow(HINSTANCE instance, const std::filesystem::path& directory)
+      : MainWindow(instance, ProgramPlaces{directory, directory}) {}
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "commands/program_places.h"
 #include "service/http_get.h"
 #include "win32/main_window.h"
 #include "win32/shell_open.h"
@@ -34,9 +35,12 @@ void initialiseWindowing() {
 }
 
 int runProgram(HINSTANCE instance, int showCommand) {
-  const std::filesystem::path directory = programDirectory();
+  const ProgramPlaces places = programPlaces(programDirectory(), currentUserFolders());
+  // A folder that cannot be made is not the end: Save then says which path
+  // it could not write.
+  static_cast<void>(makeDataDirectory(places.dataDirectory));
   // "C:" alone would name that drive's current directory, not its root.
-  std::wstring current = directory.native();
+  std::wstring current = places.dataDirectory.native();
   if (!current.empty() && current.back() == L':') current += L'\\';
   SetCurrentDirectoryW(current.c_str());
   initialiseWindowing();
@@ -45,7 +49,7 @@ int runProgram(HINSTANCE instance, int showCommand) {
   {
     // Lives until the loop has ended: a command still unwinding from a wait
     // when the window closed may look at it on its way out.
-    MainWindow window(instance, directory);
+    MainWindow window(instance, places);
     window.showCentred(showCommand);
     exitCode = runMessageLoop(window);
   }

@@ -16,9 +16,11 @@ namespace quorvane {
 // rest (HTTP, the shell's "open" and COM) waits for its first use.
 void initialiseWindowing();
 
-// Makes the program's directory the current one, shows the main window
-// centred, runs the message loop until the window closes, releases the HTTP
-// client and COM and returns the exit code (0).
+// Finds where the window keeps its files (commands/program_places.h: beside
+// the program, or in %APPDATA%\Quorvane when the setup program installed
+// it), makes that folder when it is missing and makes it the current one,
+// shows the main window centred, runs the message loop until the window
+// closes, releases the HTTP client and COM and returns the exit code (0).
 int runProgram(HINSTANCE instance, int showCommand);
 
 }  // namespace quorvane

@@ -52,6 +52,37 @@ TEST(ProgramPlaces, FollowTheLayoutNotWhetherAFolderCanBeWritten) {
   }
 }
 
+TEST(ProgramPlaces, WindowsSetupMarkerSendsTheUsersFilesToAppData) {
+  // The install folder of a per-user setup is writable too: the marker
+  // decides, and the zip (no marker) writes only beside itself.
+  TempFolder root;
+  fs::create_directories(root / "Programs/Quorvane");
+  testing::writeFile(root / "Programs/Quorvane" / std::string(kInstalledMarker), "installed");
+  fs::create_directories(root / "zip/quorvane-windows-x64");
+  fs::create_directories(root / "marker is a folder" / std::string(kInstalledMarker));
+  const fs::path appData = root / "Roaming";
+
+  struct Row {
+    const char* name;
+    fs::path program;
+    fs::path appData;
+    fs::path dataDirectory;
+  };
+  const Row rows[] = {
+      {"installed", root / "Programs/Quorvane", appData, appData / "Quorvane"},
+      {"installed, no APPDATA", root / "Programs/Quorvane", "", root / "Programs/Quorvane"},
+      {"installed, relative APPDATA", root / "Programs/Quorvane", "Roaming", root / "Programs/Quorvane"},
+      {"the zip", root / "zip/quorvane-windows-x64", appData, root / "zip/quorvane-windows-x64"},
+      {"a folder named like the marker", root / "marker is a folder", appData, root / "marker is a folder"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ProgramPlaces places = programPlaces(row.program, UserFolders{"", root / "home", row.appData});
+    EXPECT_EQ(places.dataDirectory, row.dataDirectory);
+    EXPECT_EQ(places.pageDirectory, row.program) << "about.html is installed beside the programs";
+  }
+}
+
 TEST(ProgramPlaces, UserDataFolderFollowsTheBaseDirectoryRules) {
 #ifdef _WIN32
   GTEST_SKIP() << "the rules of Linux desktops; on Windows the window keeps its files beside the program";

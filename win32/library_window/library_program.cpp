@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "commands/program_places.h"
 #include "library_window/library_document.h"
 #include "win32/library_window/library_window.h"
 #include "win32/program.h"
@@ -39,17 +40,7 @@ std::optional<std::filesystem::path> firstArgument(std::wstring_view commandLine
 }
 
 std::filesystem::path configFolder() {
-  std::wstring appData(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetEnvironmentVariableW(L"APPDATA", appData.data(), static_cast<DWORD>(appData.size()));
-    if (length == 0) return programDirectory();
-    if (length < appData.size()) {
-      appData.resize(length);
-      break;
-    }
-    appData.resize(length);
-  }
-  return std::filesystem::path(appData) / L"Quorvane";
+  return programPlaces(programDirectory(), currentUserFolders()).dataDirectory;
 }
 
 int runLibraryProgram(HINSTANCE instance, int showCommand, std::wstring_view commandLine) {

@@ -17,7 +17,10 @@ namespace quorvane {
 // program, or chosen with "Open with". Nothing when there is none.
 [[nodiscard]] std::optional<std::filesystem::path> firstArgument(std::wstring_view commandLine);
 
-// %APPDATA%\Quorvane; the program's folder when APPDATA is not set.
+// Where the window remembers the last library: the folder where the main
+// window keeps a.txt and b.txt (commands/program_places.h), so the portable
+// zip writes nothing outside its folder and an installed copy keeps it in
+// %APPDATA%\Quorvane.
 [[nodiscard]] std::filesystem::path configFolder();
 
 // Shows the window, opens the library the command line names (else the last
