@@ -155,9 +155,16 @@ ${each_installed_lines}!macroend
 ${each_program_lines}!macroend
 ")
 
-# quorvane_windows_installer(OUTPUT VERSION): the installer of the package's
-# files, calling itself VERSION (the tests make one with an older number).
+# quorvane_windows_installer(OUTPUT VERSION [FAST]): the installer of the
+# package's files, calling itself VERSION (the tests make one with an older
+# number). FAST packs with zlib instead of solid LZMA: a larger file made in
+# a fraction of the time, for an installer that only tests install.
 function(quorvane_windows_installer output version)
+  cmake_parse_arguments(ARG "FAST" "" "" ${ARGN})
+  set(compressor "")
+  if(ARG_FAST)
+    set(compressor -DCOMPRESSOR=zlib)
+  endif()
   string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$" version_parts "${version}")
   if(NOT version_parts)
     message(FATAL_ERROR "installer version ${version} is not MAJOR.MINOR.PATCH")
@@ -170,7 +177,7 @@ function(quorvane_windows_installer output version)
   set(marker ${PROJECT_SOURCE_DIR}/packaging/windows/installed.txt)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${QUORVANE_MAKENSIS} -V2 ${werror} -DVERSION=${version} -DVERSION_QUAD=${version}.0
+    COMMAND ${QUORVANE_MAKENSIS} -V2 ${werror} ${compressor} -DVERSION=${version} -DVERSION_QUAD=${version}.0
             -DOUTFILE=${output} -DICON=${PROJECT_SOURCE_DIR}/win32/quorvane.ico -DMARKER=${marker}
             -DFILES_NSH=${installer_files_nsh} ${nsi}
     DEPENDS ${package_zip} ${nsi} ${marker} ${installer_files_nsh} ${PROJECT_SOURCE_DIR}/win32/quorvane.ico
@@ -186,7 +193,7 @@ add_custom_target(installer_windows ALL DEPENDS ${QUORVANE_INSTALLER})
 # an installer of the same files that calls itself older, to upgrade from.
 if(QUORVANE_BUILD_TESTS)
   set(older_installer ${CMAKE_BINARY_DIR}/installer/quorvane-setup-0.0.1-x64.exe)
-  quorvane_windows_installer(${older_installer} 0.0.1)
+  quorvane_windows_installer(${older_installer} 0.0.1 FAST)
   add_custom_target(installer_windows_older ALL DEPENDS ${older_installer})
   add_test(NAME windows_installer
            COMMAND ${PROJECT_SOURCE_DIR}/tests/installer/check-installer ${CMAKE_BINARY_DIR}

@@ -6,6 +6,7 @@
 ;   OUTFILE       the installer to write
 ;   ICON          the programs' icon
 ;   MARKER        installed.txt, put beside the programs (see below)
+;   COMPRESSOR    (optional) SetCompressor's argument, solid LZMA by default
 ;   FILES_NSH     the generated list of the package's files: the macros
 ;                 QuorvaneInstallFiles, QuorvaneDeleteFiles,
 ;                 QuorvaneForEachInstalled and QuorvaneForEachProgram
@@ -36,7 +37,11 @@ Unicode true
 Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
-SetCompressor /SOLID lzma
+; The smallest installer; the tests' own pass COMPRESSOR=zlib, made faster.
+!ifndef COMPRESSOR
+  !define COMPRESSOR "/SOLID lzma"
+!endif
+SetCompressor ${COMPRESSOR}
 
 !include MUI2.nsh
 !include LogicLib.nsh
