@@ -101,7 +101,8 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "Quorvane"
 ; Running programs. A program's file cannot be opened for writing while the
 ; program runs, which is also why a copy over it would stop half-way; so each
 ; installed program that cannot be opened so is one that runs. $R9 collects
-; their names, one per line.
+; their names one per line, for the message box; $R7 on one line, for the
+; details.
 
 !macro QuorvaneCheckRunning NAME
   ${If} ${FileExists} "$INSTDIR\${NAME}"
@@ -109,6 +110,11 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "Quorvane"
     FileOpen $R8 "$INSTDIR\${NAME}" a
     ${If} ${Errors}
       StrCpy $R9 "$R9$\r$\n    ${NAME}"
+      ${If} $R7 == ""
+        StrCpy $R7 "${NAME}"
+      ${Else}
+        StrCpy $R7 "$R7、${NAME}"
+      ${EndIf}
     ${Else}
       FileClose $R8
     ${EndIf}
@@ -122,11 +128,12 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "Quorvane"
 Function ${PREFIX}WaitForPrograms
   ${Do}
     StrCpy $R9 ""
+    StrCpy $R7 ""
     !insertmacro QuorvaneForEachProgram QuorvaneCheckRunning
     ${If} $R9 == ""
       Return
     ${EndIf}
-    DetailPrint "以下 Quorvane 程序正在运行：$R9"
+    DetailPrint "以下 Quorvane 程序正在运行：$R7"
     ${If} ${Silent}
       SetErrorLevel ${EXIT_PROGRAM_RUNNING}
       Quit
