@@ -197,7 +197,7 @@ if(QUORVANE_BUILD_TESTS)
   add_custom_target(installer_windows_older ALL DEPENDS ${older_installer})
   add_test(NAME windows_installer
            COMMAND ${PROJECT_SOURCE_DIR}/tests/installer/check-installer ${CMAKE_BINARY_DIR}
-                   ${QUORVANE_INSTALLER} ${older_installer})
+                   ${QUORVANE_INSTALLER} ${older_installer} ${package_zip})
   # Its window shares the X display with the window tests' windows.
   set_tests_properties(windows_installer PROPERTIES RESOURCE_LOCK wine_desktop TIMEOUT 300)
 endif()
