@@ -89,7 +89,10 @@ class KeywordRows {
 
   [[nodiscard]] RowCounts counts() const;
 
-  // The row at `index` of the shown rows (0 <= index < counts().shown).
+  // The row at `index` of the shown rows (0 <= index < counts().shown). The
+  // reference points into a cache of rows read ahead: it holds until the
+  // next call of row(), prepareRows() or takeResult(), so read what you need
+  // from it at once, or copy it.
   [[nodiscard]] const ShownRow& row(std::uint64_t index);
   // The rows [first, last] are about to be drawn: read them in one go.
   void prepareRows(std::uint64_t first, std::uint64_t last);
