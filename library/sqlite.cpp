@@ -153,6 +153,16 @@ std::int64_t Statement::columnInteger(int index) const { return sqlite3_column_i
 
 bool Statement::columnIsNull(int index) const { return sqlite3_column_type(m_handle, index) == SQLITE_NULL; }
 
+ReadTransaction::ReadTransaction(Database& database) : m_database(database) { m_database.execute("BEGIN"); }
+
+void ReadTransaction::end() noexcept {
+  if (!m_open) return;
+  m_open = false;
+  if (sqlite3_exec(m_database.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(m_database.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
 Transaction::Transaction(Database& database) : m_database(database) { m_database.execute("BEGIN IMMEDIATE"); }
 
 Transaction::~Transaction() {

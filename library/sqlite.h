@@ -98,6 +98,24 @@ class Statement {
   sqlite3_stmt* m_handle = nullptr;
 };
 
+// A read transaction (a deferred BEGIN): every statement in it sees one state
+// of the file while a miner writes to it. Ended on destruction or by end();
+// ending a read has nothing to lose, so a failure to end it is let go after
+// a ROLLBACK, and neither throws.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Database& database);
+  ~ReadTransaction() { end(); }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+  void end() noexcept;
+
+ private:
+  Database& m_database;
+  bool m_open = true;
+};
+
 // BEGIN IMMEDIATE: the write lock is taken at the start (waiting out another
 // writer up to the busy time-out), so a transaction never fails half-way for
 // a lock. Rolled back on destruction unless committed.

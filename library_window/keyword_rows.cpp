@@ -358,7 +358,7 @@ void KeywordRows::prepareRows(std::uint64_t first, std::uint64_t last) {
     }
     library::Database& database = *m_worker->cacheDatabase;
     // One picture of the library for the rows drawn together.
-    database.execute("BEGIN");
+    library::ReadTransaction reading(database);
     try {
       for (std::uint64_t i = first; i <= last; ++i) {
         const std::int64_t id = ids[i];
@@ -367,11 +367,9 @@ void KeywordRows::prepareRows(std::uint64_t first, std::uint64_t last) {
       }
     } catch (const library::LibraryError&) {
       m_worker->shownById->reset();
-      database.execute("COMMIT");
       throw;
     }
     m_worker->shownById->reset();
-    database.execute("COMMIT");
   } catch (const library::LibraryError&) {
     // The rows are drawn empty and read again when next drawn.
   }

@@ -22,8 +22,7 @@ LibraryReader::LibraryReader(library::Database& database) : m_database(database)
 
 void LibraryReader::beginLoad(RowIndex& index) {
   const std::int64_t afterId = index.lastId();
-  m_database.execute("BEGIN");
-  m_reading = true;
+  m_reading.emplace(m_database);
   if (index.size() == 0) {
     // The ids are dense as a rule: the greatest one is about the number of rows.
     const std::int64_t expected = m_database.queryInteger("SELECT coalesce(max(id), 0) FROM keyword");
@@ -55,10 +54,7 @@ bool LibraryReader::loadSome(RowIndex& index, std::size_t rows) {
 void LibraryReader::endLoad() {
   m_keywords.reset();
   m_volumes.reset();
-  if (m_reading) {
-    m_reading = false;
-    m_database.execute("COMMIT");
-  }
+  m_reading.reset();
 }
 
 void LibraryReader::updateRecentFigures(RowIndex& index) {
@@ -79,17 +75,7 @@ void LibraryReader::updateRecentFigures(RowIndex& index) {
 }
 
 bool LibraryReader::loadParents(RowIndex& index, const std::function<bool()>& abandoned) {
-  m_database.execute("BEGIN");
-  struct EndRead {
-    library::Database& database;
-    ~EndRead() {
-      try {
-        database.execute("COMMIT");
-      } catch (const library::LibraryError&) {
-        // A read transaction has nothing to lose.
-      }
-    }
-  } endRead{m_database};
+  const library::ReadTransaction reading(m_database);
   library::Statement answers = m_database.prepare(kAnswers);
   index.beginParents();
   std::size_t read = 0;

@@ -41,10 +41,10 @@ class LibraryReader {
 
  private:
   library::Database& m_database;
+  std::optional<library::ReadTransaction> m_reading;  // while a load runs; outlives its statements
   std::optional<library::Statement> m_keywords;
   std::optional<library::Statement> m_volumes;
   bool m_moreVolumes = false;
-  bool m_reading = false;
   // Where each load of new rows began, and when: rows this recent get their
   // figures read again.
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::int64_t>> m_recentLoads;

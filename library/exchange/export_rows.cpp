@@ -97,25 +97,6 @@ class ParentWalk {
   std::string m_parent;
 };
 
-// A read transaction over both statements, so that the parents come from the
-// same state of the library as the rows; ended (nothing to keep) when done.
-class ReadTransaction {
- public:
-  explicit ReadTransaction(Database& database) : m_database(database) { m_database.execute("BEGIN"); }
-  ~ReadTransaction() {
-    try {
-      m_database.execute("COMMIT");
-    } catch (const LibraryError&) {
-      // A read transaction has nothing to lose; the connection closes next.
-    }
-  }
-  ReadTransaction(const ReadTransaction&) = delete;
-  ReadTransaction& operator=(const ReadTransaction&) = delete;
-
- private:
-  Database& m_database;
-};
-
 }  // namespace
 
 ParentLookup::ParentLookup(Database& database) : m_statement(database.prepare(kSelectParent)) {}

@@ -38,35 +38,29 @@ void forEachDay(Database& database, std::int64_t keywordId, const std::function<
 LibraryStats libraryStats(Database& database) {
   LibraryStats stats;
   // One snapshot for the three counts, while a miner may be writing.
-  database.execute("BEGIN");
-  try {
-    Statement keywords = database.prepare(kCountKeywords);
-    if (keywords.step()) {
-      stats.keywords = keywords.columnInteger(0);
-      stats.expanded = keywords.columnInteger(1);
-    }
-    Statement withVolumes = database.prepare(kCountWithVolumes);
-    if (withVolumes.step()) stats.withVolumes = withVolumes.columnInteger(0);
-    Statement days = database.prepare(kCountDays);
-    if (days.step()) {
-      stats.days = days.columnInteger(0);
-      if (!days.columnIsNull(1)) {
-        stats.firstDay = days.columnText(1);
-        stats.lastDay = days.columnText(2);
-      }
-    }
-    const std::vector<std::string> negative = negativeWordKeys(database);
-    stats.negativeWords = static_cast<std::int64_t>(negative.size());
-    if (!negative.empty()) {
-      const WordMatcher matcher(negative);
-      Statement keys = database.prepare("SELECT key FROM keyword");
-      while (keys.step()) stats.hidden += matcher.foundIn(keys.columnText(0)) ? 1 : 0;
-    }
-  } catch (...) {
-    database.execute("ROLLBACK");
-    throw;
+  const ReadTransaction reading(database);
+  Statement keywords = database.prepare(kCountKeywords);
+  if (keywords.step()) {
+    stats.keywords = keywords.columnInteger(0);
+    stats.expanded = keywords.columnInteger(1);
   }
-  database.execute("COMMIT");
+  Statement withVolumes = database.prepare(kCountWithVolumes);
+  if (withVolumes.step()) stats.withVolumes = withVolumes.columnInteger(0);
+  Statement days = database.prepare(kCountDays);
+  if (days.step()) {
+    stats.days = days.columnInteger(0);
+    if (!days.columnIsNull(1)) {
+      stats.firstDay = days.columnText(1);
+      stats.lastDay = days.columnText(2);
+    }
+  }
+  const std::vector<std::string> negative = negativeWordKeys(database);
+  stats.negativeWords = static_cast<std::int64_t>(negative.size());
+  if (!negative.empty()) {
+    const WordMatcher matcher(negative);
+    Statement keys = database.prepare("SELECT key FROM keyword");
+    while (keys.step()) stats.hidden += matcher.foundIn(keys.columnText(0)) ? 1 : 0;
+  }
   return stats;
 }
 

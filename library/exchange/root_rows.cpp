@@ -23,24 +23,6 @@ WHERE k.id = ?1
 
 constexpr std::uint64_t kProgressEvery = 4096;
 
-// A read transaction: one picture of the library while a miner writes.
-class ReadTransaction {
- public:
-  explicit ReadTransaction(Database& database) : m_database(database) { m_database.execute("BEGIN"); }
-  ~ReadTransaction() {
-    try {
-      m_database.execute("COMMIT");
-    } catch (const LibraryError&) {
-      // A read transaction has nothing to lose.
-    }
-  }
-  ReadTransaction(const ReadTransaction&) = delete;
-  ReadTransaction& operator=(const ReadTransaction&) = delete;
-
- private:
-  Database& m_database;
-};
-
 }  // namespace
 
 bool addLibraryKeywords(Database& database, roots::RootIndex& index, const RootRowsProgress& progress,

@@ -36,24 +36,6 @@ std::string localDayOf(std::int64_t seconds) {
   return day;
 }
 
-// A read transaction: both statements see the same state of the file.
-class ReadTransaction {
- public:
-  explicit ReadTransaction(Database& database) : m_database(database) { m_database.execute("BEGIN"); }
-  ~ReadTransaction() {
-    try {
-      m_database.execute("COMMIT");
-    } catch (...) {
-      // Nothing was written; a failed end of a read changes nothing.
-    }
-  }
-  ReadTransaction(const ReadTransaction&) = delete;
-  ReadTransaction& operator=(const ReadTransaction&) = delete;
-
- private:
-  Database& m_database;
-};
-
 }  // namespace
 
 ReportData gatherReport(Database& database, const std::vector<std::string>& excludedKeys) {
