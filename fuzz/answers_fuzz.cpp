@@ -71,8 +71,8 @@ void checkBetween(std::string_view answer, std::string_view left, std::string_vi
 
 // The UTF-8 reading of the batch companion: byte stepping is a plain search,
 // so its model is string_view::find.
-std::vector<std::string> plainWords(std::string_view answer) {
-  std::vector<std::string> words;
+std::vector<std::string_view> plainWords(std::string_view answer) {
+  std::vector<std::string_view> words;
   for (std::size_t at = answer.find(kWordStart); at != std::string_view::npos;) {
     const std::size_t start = at + kWordStart.size();
     const std::size_t next = answer.find(kWordStart, start);
@@ -95,7 +95,7 @@ std::string plainBetween(std::string_view text, std::string_view left, std::stri
 }
 
 void checkByteStepping(std::string_view answer) {
-  std::vector<std::string> words;
+  std::vector<std::string_view> words;
   forEachRecommendedWord(
       answer, [&words](std::string_view word) { words.emplace_back(word); }, Stepping::bytes);
   if (words != plainWords(answer)) fail("byte-stepped words differ from a plain search", {{"answer", hex(answer)}});

@@ -8,8 +8,19 @@ bool isLeadByte(char byte) {
   return static_cast<unsigned char>(byte) >= 0x80;
 }
 
+// Byte by byte rather than with memcmp: the scans try a marker at every
+// position, and under the fuzzers every memcmp that differs goes through
+// libFuzzer's comparison hook, which cost more than all the rest together.
 bool matchesAt(std::string_view text, std::size_t cursor, std::string_view marker) {
-  return text.substr(cursor, marker.size()) == marker;
+  if (text.size() - cursor < marker.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < marker.size(); ++i) {
+    if (text[cursor + i] != marker[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
