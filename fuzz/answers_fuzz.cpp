@@ -23,6 +23,8 @@ namespace {
 // "#引号" in GBK.
 constexpr std::string_view kQuotePlaceholder = "\x23\xD2\xFD\xBA\xC5";
 
+constexpr std::size_t kLongestAnswer = 4096;
+
 constexpr std::string_view kTokens[] = {
     "{\"word\":\"", "\",\"total\"", "{\"biznum\":\"", "\",\"totalnum\":\"", "\"},\"success\":\"",
     kQuotePlaceholder, "\"", "{", "}", ",", ":", "a", "7", "\x81", "\xFF", "\x80", "\xB0\xA1",
@@ -123,7 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view body = input.takeRest();
   std::string answer;
   if ((mode & 1U) != 0) {
+    // A token stands for up to 16 bytes: uncapped, the longest inputs would
+    // make answers of 64 KiB, each scanned eight times by the code and its
+    // models, and the run would slow to a crawl as the corpus grows. The
+    // rules show on answers far shorter than this.
     for (const char byte : body) {
+      if (answer.size() >= kLongestAnswer) break;
       answer += kTokens[static_cast<unsigned char>(byte) % std::size(kTokens)];
     }
   } else {
