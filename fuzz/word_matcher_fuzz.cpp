@@ -1,6 +1,6 @@
 // The two multi-word matchers against a plain search: text::NegativeWords
 // (what mining prunes and the library window hides) and
-// library::WordMatcher (what the export, the roots and the stats hide). Both
+// text::WordMatcher (what the export, the roots and the stats hide). Both
 // are automata that answer "does the text hold any of the words" in one pass.
 //
 // Checks, by name:
@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "library/exchange/word_matcher.h"
+#include "text/word_matcher.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::fuzz {
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string wordList;
   for (const std::string& word : words) wordList += hex(word) + "| ";
 
-  const library::WordMatcher matcher(words);
+  const text::WordMatcher matcher(words);
   const bool plainRaw = plainFind(text, words);
   if (matcher.foundIn(text) != plainRaw) {
     fail("WordMatcher differs from a plain search",
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const text::NegativeWords storedNegative(keys);
-  const library::WordMatcher storedMatcher(keys);
+  const text::WordMatcher storedMatcher(keys);
   if (storedNegative.excludesKey(textKey) != storedMatcher.foundIn(textKey) ||
       storedNegative.excludes(text) != storedMatcher.foundIn(textKey)) {
     fail("the two matchers disagree", {{"words", wordList}, {"text", hex(text)}, {"key", hex(textKey)}});

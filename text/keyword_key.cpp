@@ -1,6 +1,5 @@
 #include "text/keyword_key.h"
 
-#include <deque>
 
 namespace quorvane::text {
 namespace {
@@ -49,71 +48,21 @@ std::string normaliseKeyword(std::string_view utf8) {
 
 // An Aho–Corasick automaton over the keys' bytes: one pass over a keyword
 // finds whether any key occurs in it, however many keys there are.
-NegativeWords::NegativeWords(const std::vector<std::string>& words) {
-  m_nodes.emplace_back();
-  m_rootNext.fill(0);
-  for (const std::string& word : words) {
-    const std::string key = normaliseKeyword(word);
-    if (key.empty()) continue;
-    std::int32_t state = 0;
-    for (const char c : key) {
-      std::int32_t next = child(state, static_cast<unsigned char>(c));
-      if (next == 0) {
-        next = static_cast<std::int32_t>(m_nodes.size());
-        m_nodes.emplace_back();
-        if (state == 0) {
-          m_rootNext[static_cast<unsigned char>(c)] = next;
-        } else {
-          m_nodes[static_cast<std::size_t>(state)].next.emplace_back(static_cast<unsigned char>(c), next);
-        }
-      }
-      state = next;
-    }
-    m_nodes[static_cast<std::size_t>(state)].ends = true;
-  }
-  // Failure links breadth first: a node's link is the longest proper suffix
-  // of its path that is also a path; a node ends a key when its link does.
-  std::deque<std::int32_t> queue;
-  for (const std::int32_t next : m_rootNext) {
-    if (next != 0) queue.push_back(next);
-  }
-  while (!queue.empty()) {
-    const std::int32_t state = queue.front();
-    queue.pop_front();
-    for (const auto& [byte, next] : m_nodes[static_cast<std::size_t>(state)].next) {
-      std::int32_t fallback = m_nodes[static_cast<std::size_t>(state)].failure;
-      while (fallback != 0 && child(fallback, byte) == 0) fallback = m_nodes[static_cast<std::size_t>(fallback)].failure;
-      const std::int32_t failure = child(fallback, byte);
-      Node& node = m_nodes[static_cast<std::size_t>(next)];
-      node.failure = failure;
-      node.ends = node.ends || m_nodes[static_cast<std::size_t>(failure)].ends;
-      queue.push_back(next);
-    }
-  }
+namespace {
+
+std::vector<std::string> keysOf(const std::vector<std::string>& words) {
+  std::vector<std::string> keys;
+  keys.reserve(words.size());
+  for (const std::string& word : words) keys.push_back(normaliseKeyword(word));
+  return keys;
 }
 
-std::int32_t NegativeWords::child(std::int32_t state, unsigned char byte) const {
-  if (state == 0) return m_rootNext[byte];
-  for (const auto& [b, next] : m_nodes[static_cast<std::size_t>(state)].next) {
-    if (b == byte) return next;
-  }
-  return 0;
-}
+}  // namespace
+
+NegativeWords::NegativeWords(const std::vector<std::string>& words) : m_matcher(keysOf(words)) {}
 
 bool NegativeWords::excludes(std::string_view keyword) const {
   return !empty() && excludesKey(normaliseKeyword(keyword));
-}
-
-bool NegativeWords::excludesKey(std::string_view key) const {
-  if (empty()) return false;
-  std::int32_t state = 0;
-  for (const char c : key) {
-    const auto byte = static_cast<unsigned char>(c);
-    while (state != 0 && child(state, byte) == 0) state = m_nodes[static_cast<std::size_t>(state)].failure;
-    state = child(state, byte);
-    if (m_nodes[static_cast<std::size_t>(state)].ends) return true;
-  }
-  return false;
 }
 
 }  // namespace quorvane::text

@@ -7,12 +7,13 @@
 // Line ends are not blanks: a word holding a raw CR or LF stays apart from the
 // one without. Bytes that are not UTF-8 pass unchanged.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "text/word_matcher.h"
 
 namespace quorvane::text {
 
@@ -28,21 +29,13 @@ class NegativeWords {
   NegativeWords() = default;
   explicit NegativeWords(const std::vector<std::string>& words);
 
-  [[nodiscard]] bool empty() const { return m_nodes.size() <= 1; }
+  [[nodiscard]] bool empty() const { return m_matcher.empty(); }
   [[nodiscard]] bool excludes(std::string_view keyword) const;
   // The same test on a key already made with normaliseKeyword.
-  [[nodiscard]] bool excludesKey(std::string_view key) const;
+  [[nodiscard]] bool excludesKey(std::string_view key) const { return m_matcher.foundIn(key); }
 
  private:
-  struct Node {
-    std::vector<std::pair<unsigned char, std::int32_t>> next;  // few per node: searched in turn
-    std::int32_t failure = 0;
-    bool ends = false;  // a key ends here, or at the end of the failure path
-  };
-  [[nodiscard]] std::int32_t child(std::int32_t state, unsigned char byte) const;
-
-  std::vector<Node> m_nodes;                  // 0 is the root
-  std::array<std::int32_t, 256> m_rootNext{};  // the root's children by byte; 0: none
+  WordMatcher m_matcher{{}};
 };
 
 }  // namespace quorvane::text

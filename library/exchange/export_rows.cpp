@@ -1,6 +1,6 @@
 #include "library/exchange/export_rows.h"
 
-#include "library/exchange/word_matcher.h"
+#include "text/keyword_key.h"
 #include "library/negative_words.h"
 #include "service/code_page_rules.h"
 
@@ -126,7 +126,7 @@ namespace {
 template <typename Parents>
 std::optional<ExportCounts> streamRows(Statement& rows, Parents& parents, const ExportFilter& filter,
                                        ExportWriter& writer, const ExportProgress& progress) {
-  const WordMatcher excluded(filter.excludedWords);
+  const text::NegativeWords excluded(filter.excludedWords);
   ExportCounts counts;
   ExportRow row;
   while (rows.step()) {
@@ -141,7 +141,7 @@ std::optional<ExportCounts> streamRows(Statement& rows, Parents& parents, const 
         break;
       }
     }
-    if (!containsAll || excluded.foundIn(key)) continue;
+    if (!containsAll || excluded.excludesKey(key)) continue;
 
     row.parent = parents.parentOf(rows.columnInteger(0));
     row.keyword = shown;
@@ -186,14 +186,14 @@ std::optional<ExportCounts> exportRowsById(Database& database, const std::vector
   ReadTransaction transaction(database);
   Statement rows = database.prepare(std::string(kSelectRowById));
   ParentLookup parents(database);
-  const WordMatcher hidden(negativeWordKeys(database));
+  const text::NegativeWords hidden(negativeWordKeys(database));
   ExportCounts counts;
   ExportRow row;
   for (const std::int64_t id : ids) {
     if (++counts.read % kProgressEvery == 0 && progress && !progress(counts)) return std::nullopt;
     rows.reset();
     rows.bind(1, id);
-    if (!rows.step() || hidden.foundIn(rows.columnText(6))) continue;
+    if (!rows.step() || hidden.excludesKey(rows.columnText(6))) continue;
     row.parent = parents.parentOf(id);
     row.keyword = rows.columnText(0);
     row.firstSeen = rows.columnInteger(1);

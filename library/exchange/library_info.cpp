@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "library/exchange/word_matcher.h"
+#include "text/keyword_key.h"
 #include "library/negative_words.h"
 
 namespace quorvane::library {
@@ -57,9 +57,9 @@ LibraryStats libraryStats(Database& database) {
   const std::vector<std::string> negative = negativeWordKeys(database);
   stats.negativeWords = static_cast<std::int64_t>(negative.size());
   if (!negative.empty()) {
-    const WordMatcher matcher(negative);
+    const text::NegativeWords matcher(negative);
     Statement keys = database.prepare("SELECT key FROM keyword");
-    while (keys.step()) stats.hidden += matcher.foundIn(keys.columnText(0)) ? 1 : 0;
+    while (keys.step()) stats.hidden += matcher.excludesKey(keys.columnText(0)) ? 1 : 0;
   }
   return stats;
 }

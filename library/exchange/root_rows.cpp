@@ -1,6 +1,6 @@
 #include "library/exchange/root_rows.h"
 
-#include "library/exchange/word_matcher.h"
+#include "text/keyword_key.h"
 #include "library/negative_words.h"
 
 namespace quorvane::library {
@@ -31,11 +31,11 @@ bool addLibraryKeywords(Database& database, roots::RootIndex& index, const RootR
   Statement rows = database.prepare(kSelectKeywords);
   std::vector<std::string> hiddenKeys = negativeWordKeys(database);
   hiddenKeys.insert(hiddenKeys.end(), excludedKeys.begin(), excludedKeys.end());
-  const WordMatcher hidden(hiddenKeys);
+  const text::NegativeWords hidden(hiddenKeys);
   std::uint64_t read = 0;
   while (rows.step()) {
     if (++read % kProgressEvery == 0 && progress && !progress(read)) return false;
-    if (hidden.foundIn(rows.columnText(3))) continue;
+    if (hidden.excludesKey(rows.columnText(3))) continue;
     const bool hasVolume = !rows.columnIsNull(2);
     index.add(rows.columnText(0), hasVolume ? rows.columnInteger(2) : 0, hasVolume ? rows.columnInteger(1) : 0);
   }
@@ -46,12 +46,12 @@ bool addKeywordsById(Database& database, const std::vector<std::int64_t>& ids, r
                      const RootRowsProgress& progress) {
   const ReadTransaction transaction(database);
   Statement row = database.prepare(kSelectKeywordById);
-  const WordMatcher hidden(negativeWordKeys(database));
+  const text::NegativeWords hidden(negativeWordKeys(database));
   std::uint64_t read = 0;
   for (const std::int64_t id : ids) {
     row.reset();
     row.bind(1, id);
-    if (row.step() && !hidden.foundIn(row.columnText(3))) {
+    if (row.step() && !hidden.excludesKey(row.columnText(3))) {
       const bool hasVolume = !row.columnIsNull(2);
       index.add(row.columnText(0), hasVolume ? row.columnInteger(2) : 0, hasVolume ? row.columnInteger(1) : 0);
     }

@@ -1,4 +1,4 @@
-#include "library/exchange/word_matcher.h"
+#include "text/word_matcher.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::library {
+namespace quorvane::text {
 namespace {
 
 TEST(WordMatcher, FindsWordsAnywhereInTheText) {
@@ -69,4 +69,4 @@ TEST(WordMatcher, AgreesWithASearchPerWordOnRandomTexts) {
 }
 
 }  // namespace
-}  // namespace quorvane::library
+}  // namespace quorvane::text

@@ -2,9 +2,11 @@
 
 // Finds whether a text contains any of a set of words, in one pass over the
 // text whatever the number of words: an Aho–Corasick automaton over bytes,
-// built once into a full transition table. The export tests every keyword
-// against a negative-word list of a thousand words or more, where a search
-// per word would cost a thousand scans per keyword.
+// built once into a full transition table. It is the one engine behind the
+// negative words (NegativeWords, keyword_key.h) wherever they apply, in the
+// miner, the export and the window, which test every keyword against lists
+// of a thousand words or more, where a search per word would cost a thousand
+// scans per keyword.
 //
 // Words and texts are bytes; the caller normalises both by the same rule.
 
@@ -13,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane::library {
+namespace quorvane::text {
 
 class WordMatcher {
  public:
@@ -32,4 +34,4 @@ class WordMatcher {
   std::vector<std::uint8_t> m_accepts;  // 1: a word ends at this state (or at a suffix of it)
 };
 
-}  // namespace quorvane::library
+}  // namespace quorvane::text

@@ -1,8 +1,8 @@
-#include "library/exchange/word_matcher.h"
+#include "text/word_matcher.h"
 
 #include <queue>
 
-namespace quorvane::library {
+namespace quorvane::text {
 
 WordMatcher::WordMatcher(const std::vector<std::string>& words) {
   // Class 0 is every byte that occurs in no word.
@@ -73,4 +73,4 @@ bool WordMatcher::foundIn(std::string_view text) const {
   return false;
 }
 
-}  // namespace quorvane::library
+}  // namespace quorvane::text
