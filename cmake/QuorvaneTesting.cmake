@@ -32,6 +32,11 @@ function(quorvane_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set(env "http_proxy=" "HTTP_PROXY=" "https_proxy=" "HTTPS_PROXY=" "all_proxy=" "ALL_PROXY="
           "no_proxy=*")
+  # The programs speak the user's language: the tests pin it, and those of
+  # the Chinese messages choose it themselves.
+  if(NOT WIN32)
+    list(APPEND env "LANGUAGE=" "LC_ALL=" "LC_MESSAGES=" "LANG=C.UTF-8")
+  endif()
   if(ARG_GUI AND NOT WIN32)
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "XDG_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}/xdg-runtime")
     file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/xdg-runtime)
