@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "cli/console.h"
+#include "cli/parser_texts.h"
+#include "i18n/translate.h"
 #include "quorvane/version.h"
 #include "service/keyword_service.h"
 
@@ -16,6 +18,8 @@ using cli::quotedArgument;
 using cli::quotedProgram;
 using cli::sayLine;
 using cli::standardOutput;
+using i18n::_;
+using i18n::_f;
 
 namespace {
 
@@ -24,14 +28,14 @@ constexpr const char* kProgram = "quorvane-batch";
 }  // namespace
 
 ParsedCommandLine parseCommandLine(int argc, char** argv) {
+  i18n::useLanguageOf(argc, argv);
   BatchOptions options;
-  CLI::App app{"Mines long-tail keywords from the keyword service, breadth first, into a CSV file.",
-               kProgram};
+  CLI::App app{_("Mines long-tail keywords from the keyword service, breadth first, into a CSV file."), kProgram};
   app.get_formatter()->column_width(24);
   // The program has no "/option" spelling: on Windows, too, a seed, a word
   // or a file beginning with '/' is that argument as it is.
   app.allow_windows_style_options(false);
-  app.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
+  cli::useParserTexts(app, std::string(kProgram) + " " + std::string(kVersion));
 
   std::string seedsFile;
   std::string output;
@@ -44,101 +48,101 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         [low, high](std::string& value) -> std::string {
           std::uint64_t number = 0;
           const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-          if (ec == std::errc::result_out_of_range) return value + " is too large (at most " + std::to_string(high) + ")";
-          if (ec != std::errc{} || end != value.data() + value.size()) return value + " is not a whole number";
+          if (ec == std::errc::result_out_of_range) return _f("{0} is too large (at most {1})", value, high);
+          if (ec != std::errc{} || end != value.data() + value.size()) return _f("{0} is not a whole number", value);
           if (number < low || number > high) {
-            return value + " is not between " + std::to_string(low) + " and " + std::to_string(high);
+            return _f("{0} is not between {1} and {2}", value, low, high);
           }
           return {};
         },
         "");
   };
-  app.add_option("SEED", options.seedArguments, "keywords to start from, before those of --seeds");
+  app.add_option("SEED", options.seedArguments, _("keywords to start from, before those of --seeds"));
   // An option given twice takes its last value, as in most command-line
   // tools: a script can add to a command line without editing it.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("-i,--seeds", seedsFile,
-                 "seeds, one per line: UTF-8 (with or without BOM) or GBK; '-' reads standard input; "
-                 "blank lines and lines starting with # are skipped")
+                 _("seeds, one per line: UTF-8 (with or without BOM) or GBK; '-' reads standard input; "
+                 "blank lines and lines starting with # are skipped"))
       ->type_name("FILE");
   app.add_option("-d,--depth", options.depth,
-                 "rounds of expansion: 0 the seeds alone, 1 their recommended words, 2 theirs too ...")
+                 _("rounds of expansion: 0 the seeds alone, 1 their recommended words, 2 theirs too ..."))
       ->type_name("N")
       ->capture_default_str()
       ->check(range(0, 1000));
-  app.add_option("-o,--output", output, "the CSV file to write (default: standard output; with --library, none)")
+  app.add_option("-o,--output", output, _("the CSV file to write (default: standard output; with --library, none)"))
       ->type_name("FILE");
-  app.add_flag("--volumes", options.volumes, "also ask for each keyword's search volumes (columns today,total)");
-  app.add_option("--pause", options.pauseMs, "at least this many milliseconds between two requests")
+  app.add_flag("--volumes", options.volumes, _("also ask for each keyword's search volumes (columns today,total)"));
+  app.add_option("--pause", options.pauseMs, _("at least this many milliseconds between two requests"))
       ->type_name("MS")
       ->capture_default_str()
       ->check(range(0, 3'600'000));
-  app.add_option("--retries", options.retries, "try a failed request this many more times, after 1 s, 2 s, 4 s ...")
+  app.add_option("--retries", options.retries, _("try a failed request this many more times, after 1 s, 2 s, 4 s ..."))
       ->type_name("N")
       ->capture_default_str()
       ->check(range(0, 100));
-  app.add_flag("--resume", options.resume, "go on with an interrupted run into the existing --output FILE");
-  app.add_option("--limit", limit, "stop once this many keywords are in the output (default: no limit)")
+  app.add_flag("--resume", options.resume, _("go on with an interrupted run into the existing --output FILE"));
+  app.add_option("--limit", limit, _("stop once this many keywords are in the output (default: no limit)"))
       ->type_name("N")
       ->check(range(std::uint64_t{1}, std::uint64_t{1} << 40));
   app.add_option("--host", host,
-                 "the keyword service (default: $QUORVANE_SERVICE_HOST, else the demo service at " +
-                     std::string(kDefaultServiceHost) + ")")
+                 _f("the keyword service (default: $QUORVANE_SERVICE_HOST, else the demo service at {0})",
+                    kDefaultServiceHost))
       ->type_name("H[:P]");
   std::string library;
   app.add_option("--library", library,
-                 "mine into this keyword library (made when missing): every keyword reached is kept, and "
-                 "what it holds is not fetched again; without -o no CSV is written")
+                 _("mine into this keyword library (made when missing): every keyword reached is kept, and "
+                 "what it holds is not fetched again; without -o no CSV is written"))
       ->type_name("FILE");
   app.add_option("--max-age", options.maxAgeDays,
-                 "with --library, fetch again a keyword's words recorded this many days ago or more "
-                 "(0: always fetch)")
+                 _("with --library, fetch again a keyword's words recorded this many days ago or more "
+                 "(0: always fetch)"))
       ->type_name("DAYS")
       ->capture_default_str()
       ->check(range(0, 36'500));
   app.add_option("--exclude", options.excludeWords,
-                 "a negative word: recommended words holding it (case, width and blanks aside) are dropped, "
-                 "neither written, expanded nor kept; repeatable; seeds are always kept")
+                 _("a negative word: recommended words holding it (case, width and blanks aside) are dropped, "
+                 "neither written, expanded nor kept; repeatable; seeds are always kept"))
       ->type_name("WORD")
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--exclude-file", options.excludeFiles,
-                 "negative words, one per line, read as --seeds files are; repeatable")
+                 _("negative words, one per line, read as --seeds files are; repeatable"))
       ->type_name("FILE")
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("-j,--jobs", options.jobs,
-                 "requests in flight at once, each on a kept-alive connection of its own; the output is the "
-                 "same for any number")
+                 _("requests in flight at once, each on a kept-alive connection of its own; the output is the "
+                 "same for any number"))
       ->type_name("N")
       ->capture_default_str()
       ->check(range(1, 32));
   double rate = 0;
-  app.add_option("--rate", rate, "at most this many requests start in any second, across jobs (default: no limit)")
+  app.add_option("--rate", rate, _("at most this many requests start in any second, across jobs (default: no limit)"))
       ->type_name("R")
       ->check(CLI::Validator(
           [](std::string& value) -> std::string {
             double number = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-            if (ec != std::errc{} || end != value.data() + value.size()) return value + " is not a number";
-            if (!(number >= 0.01 && number <= 1000)) return value + " is not between 0.01 and 1000";
+            if (ec != std::errc{} || end != value.data() + value.size()) return _f("{0} is not a number", value);
+            if (!(number >= 0.01 && number <= 1000)) return _f("{0} is not between {1} and {2}", value, "0.01", "1000");
             return {};
           },
           ""));
   app.add_option("--give-up", options.giveUpSeconds,
-                 "end the run, as Ctrl-C does, once the service has refused every request for this many seconds")
+                 _("end the run, as Ctrl-C does, once the service has refused every request for this many seconds"))
       ->type_name("SECONDS")
       ->capture_default_str()
       ->check(range(1, 7 * 86'400));
-  app.add_flag("-q,--quiet", options.quiet, "no progress display");
+  app.add_flag("-q,--quiet", options.quiet, _("no progress display"));
   app.add_option("--backoff-ms", options.backoffMs)->group("")->check(range(0, 3'600'000));
   app.add_flag("--new-connections", options.newConnections)->group("");
   app.footer(
-      "Exit codes: 0 done, 1 bad input or unwritable output, 2 some keywords failed (listed on standard error),\n"
+      _("Exit codes: 0 done, 1 bad input or unwritable output, 2 some keywords failed (listed on standard error),\n"
       "3 the service refused every request for --give-up seconds, 130 stopped by Ctrl-C or SIGTERM. An\n"
       "interrupted run into a FILE goes on with --resume; one with --library goes on when the same command runs\n"
       "again. A refusal (HTTP 429 or 503, a cut connection, a page that is no answer) is never taken for an\n"
-      "answer: the run slows down and asks again.");
+      "answer: the run slows down and asks again."));
 
   try {
     app.parse(argc, argv);
@@ -148,7 +152,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   } catch (const CLI::CallForVersion& version) {
     return {std::nullopt, standardOutput().write(std::string(version.what()) + "\n") ? 0 : 1};
   } catch (const CLI::ParseError& error) {
-    sayLine(kProgram, std::string(error.what()) + " (see " + kProgram + " --help)");
+    sayLine(kProgram, _f("{0} (see {1} --help)", cli::parseErrorText(error), kProgram));
     return {std::nullopt, 1};
   }
   if (app.count("--seeds") > 0) options.seedsFile = seedsFile;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "i18n/translate.h"
+
 namespace quorvane::batch {
 
 using cli::openFile;
@@ -171,8 +173,8 @@ ResumeRecord ResumeRecord::open(const std::filesystem::path& path) {
     return line;
   };
   const auto damaged = [&path](std::size_t lineNumber) {
-    return RecordError(utf8OfPath(path) + ": not a record of quorvane-batch, or damaged at line " +
-                       std::to_string(lineNumber));
+    return RecordError(
+        i18n::_f("{0}: not a record of quorvane-batch, or damaged at line {1}", utf8OfPath(path), lineNumber));
   };
   if (text.empty() || nextLine() != kFirstLine) throw damaged(1);
   const auto planFields = text.empty() ? std::nullopt : fieldsOf(nextLine());

@@ -24,6 +24,7 @@
 #include "batch/recorded_source.h"
 #include "batch/resume_record.h"
 #include "cli/word_list_file.h"
+#include "i18n/translate.h"
 #include "library/keyword_store.h"
 #include "library/library_file.h"
 #include "library/sqlite.h"
@@ -52,6 +53,9 @@ using cli::syncFile;
 using cli::TextOutput;
 using cli::useBinaryMode;
 using cli::utf8OfPath;
+using i18n::_;
+using i18n::_f;
+using i18n::_n;
 using mining::crawl;
 using mining::CrawlResult;
 using mining::CrawlStatus;
@@ -73,7 +77,7 @@ void say(const std::string& line) { sayLine(kProgram, line); }
 
 // The refusal when another run holds the output's record.
 std::string inUseMessage(const std::string& outputName) {
-  return outputName + " is being written by another quorvane-batch run; let it end, or choose another --output";
+  return _f("{0} is being written by another quorvane-batch run; let it end, or choose another --output", outputName);
 }
 
 // A keyword as one line of a message: its line ends and tabs made visible.
@@ -104,17 +108,17 @@ class CsvOutput {
   // row in the system's hands, and a reader of a pipe sees each row at once.
   void write(const std::string& bytes) {
     if (!m_text.write(bytes)) {
-      throw OutputError("cannot write " + m_name + ": " + std::strerror(errno));
+      throw OutputError(_f("cannot write {0}: {1}", m_name, std::strerror(errno)));
     }
   }
 
   void sync() {
-    if (m_owned && !syncFile(m_stream)) throw OutputError("cannot write " + m_name + ": " + std::strerror(errno));
+    if (m_owned && !syncFile(m_stream)) throw OutputError(_f("cannot write {0}: {1}", m_name, std::strerror(errno)));
   }
 
   void close() {
     if (m_owned && std::fclose(m_owned.release()) != 0) {
-      throw OutputError("cannot write " + m_name + ": " + std::strerror(errno));
+      throw OutputError(_f("cannot write {0}: {1}", m_name, std::strerror(errno)));
     }
   }
 
@@ -134,25 +138,25 @@ Seeds collectSeeds(const BatchOptions& options) {
   Seeds collected;
   for (const std::string& argument : options.seedArguments) {
     if (!isValidUtf8(argument)) {
-      say("seed \"" + printable(argument) + "\" is not UTF-8 text");
+      say(_f("seed \"{0}\" is not UTF-8 text", printable(argument)));
       return collected;
     }
     if (!argument.empty()) collected.seeds.push_back(argument);
   }
   if (options.seedsFile) {
     const std::string& path = *options.seedsFile;
-    const std::string shownPath = path == "-" ? "standard input" : path;
+    const std::string shownPath = path == "-" ? _("standard input") : path;
     SeedsReading reading = readSeedsFile(path);
     if (!reading.error.empty()) {
-      say("cannot read seeds from " + shownPath + ": " + reading.error);
+      say(_f("cannot read seeds from {0}: {1}", shownPath, reading.error));
       return collected;
     }
     collected.seeds.insert(collected.seeds.end(), std::make_move_iterator(reading.seeds.begin()),
                            std::make_move_iterator(reading.seeds.end()));
   }
   if (collected.seeds.empty()) {
-    say(options.seedsFile ? "no seeds: " + *options.seedsFile + " holds no keyword and no SEED is given"
-                          : "no seeds: give SEED arguments or --seeds FILE (see --help)");
+    say(options.seedsFile ? _f("no seeds: {0} holds no keyword and no SEED is given", *options.seedsFile)
+                          : _("no seeds: give SEED arguments or --seeds FILE (see --help)"));
     return collected;
   }
   collected.ok = true;
@@ -165,7 +169,7 @@ std::optional<std::vector<std::string>> collectNegativeWords(const BatchOptions&
   std::vector<std::string> words;
   for (const std::string& word : options.excludeWords) {
     if (!isValidUtf8(word)) {
-      say("negative word \"" + printable(word) + "\" is not UTF-8 text");
+      say(_f("negative word \"{0}\" is not UTF-8 text", printable(word)));
       return std::nullopt;
     }
     words.push_back(word);
@@ -173,8 +177,7 @@ std::optional<std::vector<std::string>> collectNegativeWords(const BatchOptions&
   for (const std::string& path : options.excludeFiles) {
     SeedsReading reading = readSeedsFile(path);
     if (!reading.error.empty()) {
-      say("cannot read negative words from " + (path == "-" ? std::string("standard input") : path) + ": " +
-          reading.error);
+      say(_f("cannot read negative words from {0}: {1}", path == "-" ? _("standard input") : path, reading.error));
       return std::nullopt;
     }
     words.insert(words.end(), std::make_move_iterator(reading.seeds.begin()),
@@ -215,7 +218,7 @@ std::optional<std::string> chooseHost(const BatchOptions& options) {
     from = kServiceHostVariable;
   }
   if (!isServiceHost(host)) {
-    say("unusable service host \"" + printable(host) + "\" (from " + from + "): give host or host:port");
+    say(_f("unusable service host \"{0}\" (from {1}): give host or host:port", printable(host), from));
     return std::nullopt;
   }
   return host;
@@ -224,16 +227,16 @@ std::optional<std::string> chooseHost(const BatchOptions& options) {
 // What differs between the plan of the recorded run and this one; empty when
 // nothing does.
 std::string planDifference(const CrawlPlan& recorded, const CrawlPlan& now) {
-  if (recorded.seeds != now.seeds) return "the seeds differ from the interrupted run's";
+  if (recorded.seeds != now.seeds) return _("the seeds differ from the interrupted run's");
   if (recorded.depth != now.depth) {
-    return "--depth is " + std::to_string(now.depth) + ", the interrupted run had " + std::to_string(recorded.depth);
+    return _f("--depth is {0}, the interrupted run had {1}", now.depth, recorded.depth);
   }
   if (recorded.volumes != now.volumes) {
-    return recorded.volumes ? "the interrupted run had --volumes" : "the interrupted run had no --volumes";
+    return recorded.volumes ? _("the interrupted run had --volumes") : _("the interrupted run had no --volumes");
   }
   if (recorded.limit != now.limit) {
-    return recorded.limit ? "the interrupted run had --limit " + std::to_string(*recorded.limit)
-                          : "the interrupted run had no --limit";
+    return recorded.limit ? _f("the interrupted run had --limit {0}", *recorded.limit)
+                          : _("the interrupted run had no --limit");
   }
   return {};
 }
@@ -244,37 +247,28 @@ std::string progressText(const CrawlStatus& status, const KeywordFetcher::Counts
                          std::chrono::steady_clock::duration elapsed) {
   const double seconds = std::chrono::duration<double>(elapsed).count();
   const double rate = seconds > 0 ? static_cast<double>(counts.requestsSent) / seconds : 0.0;
-  char line[320];
-  int length =
-      std::snprintf(line, sizeof line, "depth %d: %s keywords, %s left at this depth, %.1f requests/s, %s failed",
-                    status.depth, withThousands(status.written).c_str(), withThousands(status.leftAtDepth).c_str(),
-                    rate, withThousands(status.failures).c_str());
-  if (counts.refusals > 0 && length > 0 && static_cast<std::size_t>(length) < sizeof line) {
-    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), ", %s refused",
-                            withThousands(counts.refusals).c_str());
-  }
-  if (counts.slowedTo && length > 0 && static_cast<std::size_t>(length) < sizeof line) {
-    std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), ", slowed to %.1f requests/s",
-                  *counts.slowedTo);
-  }
+  std::string line = _f("depth {0}: {1} keywords, {2} left at this depth, {3} requests/s, {4} failed", status.depth,
+                        withThousands(status.written), withThousands(status.leftAtDepth), cli::oneDecimal(rate),
+                        withThousands(status.failures));
+  if (counts.refusals > 0) line += _f(", {0} refused", withThousands(counts.refusals));
+  if (counts.slowedTo) line += _f(", slowed to {0} requests/s", cli::oneDecimal(*counts.slowedTo));
   return line;
 }
 
 // Names the keywords that failed, and why, in the order they failed.
 void sayFailed(const std::vector<std::string>& failed, std::uint64_t refused, int retries) {
   const std::uint64_t all = failed.size();
-  const auto keywords = [](std::uint64_t count) { return std::to_string(count) + (count == 1 ? " keyword" : " keywords"); };
-  const std::string noAnswer = "after " + std::to_string(retries) + " retries";
-  const std::string refusedEachTime = "refused " + std::to_string(mining::kStrikesToFail) +
-                                      " times while the service answered others";
+  const int strikes = mining::kStrikesToFail;
   refused = std::min(refused, all);
   if (refused == 0) {
-    say(keywords(all) + " failed " + noAnswer + ":");
+    say(_n("{0} keyword failed after {1} retries:", "{0} keywords failed after {1} retries:", all, all, retries));
   } else if (refused == all) {
-    say(keywords(all) + " failed, " + refusedEachTime + ":");
+    say(_n("{0} keyword failed, refused {1} times while the service answered others:",
+           "{0} keywords failed, refused {1} times while the service answered others:", all, all, strikes));
   } else {
-    say(keywords(all) + " failed: " + std::to_string(all - refused) + " " + noAnswer + ", " +
-        std::to_string(refused) + " " + refusedEachTime + ":");
+    say(_n("{0} keyword failed: {1} after {2} retries, {3} refused {4} times while the service answered others:",
+           "{0} keywords failed: {1} after {2} retries, {3} refused {4} times while the service answered others:",
+           all, all, all - refused, retries, refused, strikes));
   }
   for (const std::string& keyword : failed) {
     static_cast<void>(standardError().write("  " + printable(keyword) + "\n"));
@@ -325,7 +319,7 @@ class Run {
     m_negative = text::NegativeWords(*negativeWords);
 
     if (m_options.resume && !m_options.output && !m_options.library) {
-      say("--resume needs the --output FILE of the interrupted run");
+      say(_("--resume needs the --output FILE of the interrupted run"));
       return kExitBadInput;
     }
     // From here on a stop ends the run in order. Before, the default action
@@ -349,7 +343,7 @@ class Run {
       say(inUseMessage(*m_options.output));
       return kExitBadInput;
     } catch (const RecordError& error) {
-      say("resume record " + std::string(error.what()));
+      say(_f("resume record {0}", error.what()));
       return kExitBadInput;
     }
 
@@ -365,9 +359,9 @@ class Run {
       say(error.what());
     } catch (const RecordError& error) {
       m_progress.clear();
-      say("cannot write the resume record " + std::string(error.what()));
+      say(_f("cannot write the resume record {0}", error.what()));
     }
-    if (m_record) say("what is written so far is kept; go on later with: " + resumeCommand(m_argc, m_argv));
+    if (m_record) say(_f("what is written so far is kept; go on later with: {0}", resumeCommand(m_argc, m_argv)));
     return kExitBadInput;
   }
 
@@ -390,31 +384,32 @@ class Run {
     const bool recordExists = fs::exists(recordPath, error);
     if (!m_options.resume) {
       if (outputExists) {
-        say(outputName + " exists; it is never overwritten: choose another file, or add --resume to go on "
-                              "with an interrupted run into it");
+        say(_f("{0} exists; it is never overwritten: choose another file, or add --resume to go on with an "
+               "interrupted run into it",
+               outputName));
         return false;
       }
       if (recordExists) {
-        say(utf8OfPath(recordPath) + " records an interrupted run; add --resume to go on with it");
+        say(_f("{0} records an interrupted run; add --resume to go on with it", utf8OfPath(recordPath)));
         return false;
       }
     } else if (recordExists) {
       m_record = ResumeRecord::open(recordPath);
       const std::string difference = planDifference(m_record->plan(), m_plan);
       if (!difference.empty()) {
-        say("cannot resume " + outputName + " with other options: " + difference);
+        say(_f("cannot resume {0} with other options: {1}", outputName, difference));
         return false;
       }
       return true;
     } else if (outputExists) {
-      say("nothing to resume: " + outputName + " has no record of an interrupted run next to it (" +
-          utf8OfPath(recordPath) + "), so it is complete");
+      say(_f("nothing to resume: {0} has no record of an interrupted run next to it ({1}), so it is complete",
+             outputName, utf8OfPath(recordPath)));
       return false;
     }
     // The record exists before the output does, so that an output without a
     // record is always a finished one.
     if (!fs::is_directory(output.parent_path().empty() ? fs::path(".") : output.parent_path(), error)) {
-      say("cannot write " + outputName + ": its folder does not exist");
+      say(_f("cannot write {0}: its folder does not exist", outputName));
       return false;
     }
     m_record = ResumeRecord::create(recordPath, m_plan);
@@ -429,11 +424,11 @@ class Run {
       const fs::path output = pathFromUtf8(*m_options.output);
       std::error_code error;
       if (fs::exists(output, error) && !isReplaceableOutput(output)) {
-        say(*m_options.output + " exists and is not a CSV of quorvane-batch; it is never overwritten");
+        say(_f("{0} exists and is not a CSV of quorvane-batch; it is never overwritten", *m_options.output));
         return false;
       }
       if (!fs::is_directory(output.parent_path().empty() ? fs::path(".") : output.parent_path(), error)) {
-        say("cannot write " + *m_options.output + ": its folder does not exist");
+        say(_f("cannot write {0}: its folder does not exist", *m_options.output));
         return false;
       }
     }
@@ -466,7 +461,7 @@ class Run {
         case FileLock::Result::Exists:
           continue;  // made or removed by someone else just now: look again
         case FileLock::Result::Failed:
-          say("cannot write " + *m_options.output + ": " + lock.error());
+          say(_f("cannot write {0}: {1}", *m_options.output, lock.error()));
           return false;
       }
     }
@@ -477,7 +472,7 @@ class Run {
   std::optional<CsvOutput> openOutput() {
     if (!m_options.output) {
       useBinaryMode(stdout);
-      return CsvOutput(stdout, "standard output", nullptr);
+      return CsvOutput(stdout, _("standard output"), nullptr);
     }
     const std::string& path = *m_options.output;
     // A resumed run writes the whole file again from its record: the file is
@@ -486,7 +481,7 @@ class Run {
     if (!file) {
       const std::string why = std::strerror(errno);
       if (m_createdRecord) m_record->remove();
-      say("cannot write " + path + ": " + why);
+      say(_f("cannot write {0}: {1}", path, why));
       return std::nullopt;
     }
     std::FILE* stream = file.get();
@@ -535,29 +530,29 @@ class Run {
     const std::string summary =
         summaryLine(result.written, counts.requestsSent, result.failed.size(), m_progress.elapsed());
     if (counts.refusals > 0) {
-      say("the service refused " + withThousands(counts.refusals) +
-          (counts.refusals == 1 ? " request" : " requests") + ", each asked again after a wait");
+      say(_n("the service refused {0} request, each asked again after a wait",
+             "the service refused {0} requests, each asked again after a wait", counts.refusals,
+             withThousands(counts.refusals)));
     }
 
     if (result.stopped && fetcher.gaveUp()) {
-      say("the service refused every request for " + std::to_string(m_options.giveUpSeconds) +
-          " seconds; gave up: " + summary);
+      say(_f("the service refused every request for {0} seconds; gave up: {1}", m_options.giveUpSeconds, summary));
       if (!result.failed.empty()) sayFailed(result.failed, counts.keywordsRefused, m_options.retries);
       if (m_store) {
-        say("what it found is in " + *m_options.library + "; to go on later, run the same command again");
+        say(_f("what it found is in {0}; to go on later, run the same command again", *m_options.library));
       } else if (m_record) {
-        say("to go on later, run: " + resumeCommand(m_argc, m_argv));
+        say(_f("to go on later, run: {0}", resumeCommand(m_argc, m_argv)));
       }
       return kExitRefused;
     }
     if (result.stopped) {
-      say("stopped: " + summary);
+      say(_f("stopped: {0}", summary));
       if (m_store) {
-        say("what it found is in " + *m_options.library + "; to go on, run the same command again");
+        say(_f("what it found is in {0}; to go on, run the same command again", *m_options.library));
       } else if (m_record) {
-        say("to go on, run: " + resumeCommand(m_argc, m_argv));
+        say(_f("to go on, run: {0}", resumeCommand(m_argc, m_argv)));
       } else {
-        say("the output went to standard output, which cannot be resumed; write to a file with --output for that");
+        say(_("the output went to standard output, which cannot be resumed; write to a file with --output for that"));
       }
       return kExitStopped;
     }
@@ -566,9 +561,9 @@ class Run {
       say(summary);
       sayFailed(result.failed, counts.keywordsRefused, m_options.retries);
       if (m_store) {
-        say("to try them again, run the same command again");
+        say(_("to try them again, run the same command again"));
       } else if (m_record) {
-        say("to try them again, run: " + resumeCommand(m_argc, m_argv));
+        say(_f("to try them again, run: {0}", resumeCommand(m_argc, m_argv)));
       }
       return kExitSomeFailed;
     }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "i18n/translate.h"
+
 namespace quorvane::cli {
 
 std::string withThousands(std::uint64_t value) {
@@ -15,12 +17,18 @@ std::string withThousands(std::uint64_t value) {
   return grouped;
 }
 
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
 std::string summaryLine(std::uint64_t keywords, std::uint64_t requests, std::uint64_t failures,
                         std::chrono::steady_clock::duration elapsed) {
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(elapsed).count());
-  return withThousands(keywords) + (keywords == 1 ? " keyword, " : " keywords, ") + withThousands(requests) +
-         (requests == 1 ? " request, " : " requests, ") + withThousands(failures) + " failed, " + seconds;
+  return i18n::_n("{0} keyword", "{0} keywords", keywords, withThousands(keywords)) + i18n::_(", ") +
+         i18n::_n("{0} request", "{0} requests", requests, withThousands(requests)) + i18n::_(", ") +
+         i18n::_f("{0} failed", withThousands(failures)) + i18n::_(", ") +
+         i18n::_f("{0} s", oneDecimal(std::chrono::duration<double>(elapsed).count()));
 }
 
 }  // namespace quorvane::cli

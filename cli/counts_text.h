@@ -12,7 +12,10 @@ namespace quorvane::cli {
 // counts.
 [[nodiscard]] std::string withThousands(std::uint64_t value);
 
-// "1,885 keywords, 2,041 requests, 0 failed, 12.4 s".
+// "9.8": a rate or a time in seconds, to one decimal.
+[[nodiscard]] std::string oneDecimal(double value);
+
+// "1,885 keywords, 2,041 requests, 0 failed, 12.4 s", in the current language.
 [[nodiscard]] std::string summaryLine(std::uint64_t keywords, std::uint64_t requests, std::uint64_t failures,
                                       std::chrono::steady_clock::duration elapsed);
 

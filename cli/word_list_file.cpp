@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "i18n/translate.h"
 #include "cli/platform.h"
 #include "service/code_page.h"
 #include "service/code_page_rules.h"
@@ -50,7 +51,7 @@ SeedsReading decodeSeeds(std::string_view fileBytes) {
   if (fileBytes.starts_with(kUtf8ByteOrderMark)) {
     fileBytes.remove_prefix(kUtf8ByteOrderMark.size());
     if (!isValidUtf8(fileBytes)) {
-      reading.error = "it begins as UTF-8 but holds bytes that are not UTF-8";
+      reading.error = i18n::_("it begins as UTF-8 but holds bytes that are not UTF-8");
       return reading;
     }
     utf8 = std::string(fileBytes);
@@ -60,13 +61,13 @@ SeedsReading decodeSeeds(std::string_view fileBytes) {
     // UTF-16 and binary files hold NUL bytes, which neither UTF-8 text nor
     // GBK text does; GBK would turn them into nonsense keywords.
     if (fileBytes.find('\0') != std::string_view::npos) {
-      reading.error = "it is neither UTF-8 nor GBK text (UTF-16 or binary?)";
+      reading.error = i18n::_("it is neither UTF-8 nor GBK text (UTF-16 or binary?)");
       return reading;
     }
     utf8 = gbkToUtf8(fileBytes);
     // The conversion writes '?' for every byte sequence GBK does not know.
     if (countOf(utf8, '?') != countOf(fileBytes, '?')) {
-      reading.error = "it is neither UTF-8 nor GBK text";
+      reading.error = i18n::_("it is neither UTF-8 nor GBK text");
       return reading;
     }
   }

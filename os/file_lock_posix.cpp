@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "i18n/translate.h"
 #include "os/file_lock.h"
 
 namespace quorvane::os {
@@ -26,7 +27,7 @@ FileLock::Result lockDescriptor(int fd, bool wait, std::string& error) {
   while (flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return FileLock::Result::Busy;
-    error = std::string("cannot lock it: ") + std::strerror(errno);
+    error = i18n::_f("cannot lock it: {0}", std::strerror(errno));
     return FileLock::Result::Failed;
   }
   return FileLock::Result::Locked;

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "i18n/translate.h"
 #include "os/file_lock.h"
 
 namespace quorvane::os {
@@ -42,7 +43,7 @@ FileLock::Result lockHandle(HANDLE file, bool wait, std::string& error) {
   const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
   if (::LockFileEx(file, flags, 0, 1, 0, &at)) return FileLock::Result::Locked;
   if (::GetLastError() == ERROR_LOCK_VIOLATION || ::GetLastError() == ERROR_IO_PENDING) return FileLock::Result::Busy;
-  error = "cannot lock it: " + lastErrorText();
+  error = i18n::_f("cannot lock it: {0}", lastErrorText());
   return FileLock::Result::Failed;
 }
 

@@ -78,10 +78,18 @@ class BatchChild {
     for (std::string& a : argv) argvPointers.push_back(a.data());
     argvPointers.push_back(nullptr);
 
-    // The parent's environment without a service host, plus the test's own.
+    // The parent's environment without a service host and without what the
+    // test sets itself, plus the test's own.
     std::vector<std::string> env;
+    const auto setByTest = [&environment](std::string_view entry) {
+      for (const std::string& own : environment) {
+        if (entry.starts_with(own.substr(0, own.find('=') + 1))) return true;
+      }
+      return false;
+    };
     for (char** e = environ; *e != nullptr; ++e) {
-      if (!std::string_view(*e).starts_with(std::string(kServiceHostVariable) + "=")) env.emplace_back(*e);
+      const std::string_view entry(*e);
+      if (!entry.starts_with(std::string(kServiceHostVariable) + "=") && !setByTest(entry)) env.emplace_back(*e);
     }
     env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> envPointers;
@@ -724,6 +732,95 @@ TEST(BatchRun, BadInputSaysWhatAndWhyInOneLineAndWritesNothing) {
     EXPECT_FALSE(fs::exists(folder / "out.csv"));
     EXPECT_FALSE(fs::exists(folder / "out.csv.resume"));
     EXPECT_EQ(service.requestCount(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::batch
+
+namespace quorvane::batch {
+namespace {
+
+// The program speaks the user's language: its help, its errors and its closing
+// lines, in Chinese and in English, with the same exit codes and the same
+// file in both.
+TEST(BatchRun, SpeaksTheUsersLanguageWithTheSameExitCodesAndFiles) {
+  const std::vector<std::string> chinese = {"LANG=zh_CN.UTF-8", "LANGUAGE=", "LC_ALL=", "LC_MESSAGES="};
+  const std::vector<std::string> english = {"LANG=en_US.UTF-8", "LANGUAGE=", "LC_ALL=", "LC_MESSAGES="};
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* chineseText;  // in standard output and error together
+    const char* englishText;
+  } rows[] = {
+      {"help and the parser's words", {"--help"}, 0, "用法: quorvane-batch [选项]", "Usage: quorvane-batch [OPTIONS]"},
+      {"help's options", {"--help"}, 0, "显示本帮助并退出", "Print this help message and exit"},
+      {"help's footer", {"--help"}, 0, "退出码：0 完成", "Exit codes: 0 done"},
+      {"no seeds", {}, 1, "没有种子词：请给出 SEED 参数或 --seeds 文件", "no seeds: give SEED arguments"},
+      {"a bad number", {"-d", "x", "a"}, 1, "--depth: x 不是整数（参见 quorvane-batch --help）",
+       "x is not a whole number (see quorvane-batch --help)"},
+      {"an unknown option", {"--bogus", "a"}, 1, "多余的参数：--bogus", "The following argument was not expected: --bogus"},
+      {"a missing value", {"a", "--depth"}, 1, "--depth：缺少它的值", "--depth: 1 required N missing"},
+      {"a bad --lang", {"--lang", "fr", "a"}, 1, "fr 既不是 zh 也不是 en", "fr is neither zh nor en"},
+      {"keywords shown byte for byte", {"--exclude", "\xff", "a"}, 1, "否定词“\xff”不是 UTF-8 文本",
+       "negative word \"\xff\" is not UTF-8 text"},
+  };
+  TempFolder folder;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Finished zh = runBatch(row.arguments, folder, chinese);
+    const Finished en = runBatch(row.arguments, folder, english);
+    EXPECT_EQ(zh.exitCode, row.exitCode);
+    EXPECT_EQ(en.exitCode, row.exitCode);
+    EXPECT_NE((zh.out + zh.err).find(row.chineseText), std::string::npos) << zh.out << zh.err;
+    EXPECT_NE((en.out + en.err).find(row.englishText), std::string::npos) << en.out << en.err;
+  }
+
+  // A run that ends with failed keywords: its closing lines, its exit code and
+  // its CSV, byte for byte the same in both languages.
+  const auto failingRun = [&folder](const char* file, const std::vector<std::string>& environment) {
+    return runBatch({"--host", "127.0.0.1:" + std::to_string(testing::refusedPort()), "--pause", "0", "-q",
+                     "--backoff-ms", "1", "--retries", "1", "-o", (folder / file).string(), "a", "b"},
+                    folder, environment);
+  };
+  const Finished zh = failingRun("zh.csv", chinese);
+  const Finished en = failingRun("en.csv", english);
+  EXPECT_EQ(zh.exitCode, 2);
+  EXPECT_EQ(en.exitCode, 2);
+  EXPECT_NE(zh.err.find("2 个关键词在重试 1 次后仍然失败："), std::string::npos) << zh.err;
+  EXPECT_NE(zh.err.find("2 个关键词，"), std::string::npos) << zh.err;
+  EXPECT_NE(en.err.find("2 keywords failed after 1 retries:"), std::string::npos) << en.err;
+  EXPECT_EQ(readFile(folder / "zh.csv"), readFile(folder / "en.csv"));
+}
+
+TEST(BatchRun, ChoosesItsLanguageFromTheEnvironmentAndLang) {
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;
+    std::vector<std::string> arguments;
+    bool chinese;
+  } rows[] = {
+      {"Chinese LANG, locale never generated", {"LANG=zh_CN.UTF-8"}, {}, true},
+      {"Taiwan", {"LANG=zh_TW.UTF-8"}, {}, true},
+      {"LC_ALL over LANG", {"LANG=zh_CN.UTF-8", "LC_ALL=en_US.UTF-8"}, {}, false},
+      {"LANGUAGE list", {"LANG=en_US.UTF-8", "LANGUAGE=fr:zh_CN"}, {}, true},
+      {"LANGUAGE ignored in the C locale", {"LANG=C", "LANGUAGE=zh_CN"}, {}, false},
+      {"--lang zh at the end", {"LANG=en_US.UTF-8"}, {"-d", "1", "--lang", "zh"}, true},
+      {"--lang=en first", {"LANG=zh_CN.UTF-8"}, {"--lang=en"}, false},
+  };
+  TempFolder folder;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> environment = {"LANG=", "LANGUAGE=", "LC_ALL=", "LC_MESSAGES="};
+    for (const std::string& own : row.environment) {
+      for (std::string& entry : environment) {
+        if (entry.substr(0, entry.find('=')) == own.substr(0, own.find('='))) entry = own;
+      }
+    }
+    const Finished run = runBatch(row.arguments, folder, environment);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.find("没有种子词") != std::string::npos, row.chinese) << run.err;
   }
 }
 
