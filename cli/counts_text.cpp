@@ -23,6 +23,20 @@ std::string oneDecimal(double value) {
   return text;
 }
 
+std::string paddedTo(std::string_view text, std::size_t columns, bool right) {
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    // Three-byte UTF-8 from U+1100 on and four-byte sequences: the wide
+    // characters (CJK, full-width forms) a terminal gives two columns.
+    width += byte >= 0xF0 || (byte >= 0xE1 && byte < 0xF0) ? 2 : 1;
+  }
+  if (width >= columns) return std::string(text);
+  const std::string blanks(columns - width, ' ');
+  return right ? blanks + std::string(text) : std::string(text) + blanks;
+}
+
 std::string summaryLine(std::uint64_t keywords, std::uint64_t requests, std::uint64_t failures,
                         std::chrono::steady_clock::duration elapsed) {
   return i18n::_n("{0} keyword", "{0} keywords", keywords, withThousands(keywords)) + i18n::_(", ") +

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quorvane::cli {
 
@@ -14,6 +15,11 @@ namespace quorvane::cli {
 
 // "9.8": a rate or a time in seconds, to one decimal.
 [[nodiscard]] std::string oneDecimal(double value);
+
+// The text padded with blanks to the columns given, counting a Chinese
+// character as the two columns a terminal shows it in; at the right with
+// `right`. A text as wide or wider is returned as it is.
+[[nodiscard]] std::string paddedTo(std::string_view text, std::size_t columns, bool right = false);
 
 // "1,885 keywords, 2,041 requests, 0 failed, 12.4 s", in the current language.
 [[nodiscard]] std::string summaryLine(std::uint64_t keywords, std::uint64_t requests, std::uint64_t failures,

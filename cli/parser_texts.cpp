@@ -81,7 +81,7 @@ std::string parseErrorText(const CLI::Error& error) {
       return _f("{0}: wrong number of values", rest.substr(to + 14, got - to - 14));
     }
   }
-  if (text == "A subcommand") return _("a command is required");
+  if (text == "A subcommand is required") return _("a command is required");
   if (before(text, " is required", rest)) return _f("{0} is required", rest);
   if (after(text, "The value ", rest)) {
     const std::size_t allowed = rest.find(" is not an allowed value for ");

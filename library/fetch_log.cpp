@@ -8,6 +8,8 @@
 #include <random>
 #include <system_error>
 
+#include "i18n/translate.h"
+
 namespace quorvane::library {
 namespace {
 
@@ -191,7 +193,7 @@ void FetchLog::append(const Fetched& fetched) {
       if (lock.result() != os::FileLock::Result::Locked) {
         const std::u8string made = path.filename().u8string();
         throw LibraryError("write", m_libraryName,
-                           "cannot make " + std::string(made.begin(), made.end()) + ": " + lock.error());
+                           i18n::_f("cannot make {0}: {1}", std::string(made.begin(), made.end()), lock.error()));
       }
       errno = 0;
       m_out.open(path, std::ios::binary | std::ios::app);

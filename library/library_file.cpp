@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "i18n/translate.h"
 #include "library/fetch_log.h"
 
 namespace quorvane::library {
@@ -101,13 +102,13 @@ Header readHeader(const fs::path& file) {
   if (!fs::exists(status)) return header;
   if (fs::is_directory(status)) {
     header.kind = FileKind::Unreadable;
-    header.error = "it is a folder";
+    header.error = i18n::_("it is a folder");
     return header;
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     header.kind = FileKind::Unreadable;
-    header.error = "it cannot be read";
+    header.error = i18n::_("it cannot be read");
     return header;
   }
   std::array<char, 100> bytes{};
@@ -127,27 +128,29 @@ Header readHeader(const fs::path& file) {
 }
 
 std::string newerFormat(std::int64_t format) {
-  return "a keyword library of a newer format (" + std::to_string(format) + ") than this program reads (" +
-         std::to_string(kLibraryFormat) + "); use a newer Quorvane";
+  return i18n::_f("a keyword library of a newer format ({0}) than this program reads ({1}); use a newer Quorvane",
+                  format, kLibraryFormat);
 }
 
-constexpr const char* kForeign = "a SQLite database of another program, not a keyword library";
+std::string foreign() { return i18n::_("a SQLite database of another program, not a keyword library"); }
+
+std::string emptyFile() { return i18n::_("the file is empty, not a keyword library"); }
 
 // Refuses what the header alone shows is not ours.
 void checkHeader(const Header& header, OpenMode mode, std::string_view operation, const std::string& name) {
   switch (header.kind) {
     case FileKind::Missing:
-      if (mode != OpenMode::CreateIfMissing) throw LibraryError(operation, name, "no such file");
+      if (mode != OpenMode::CreateIfMissing) throw LibraryError(operation, name, i18n::_("no such file"));
       return;
     case FileKind::Empty:
-      if (mode != OpenMode::CreateIfMissing) throw LibraryError(operation, name, "the file is empty, not a keyword library");
+      if (mode != OpenMode::CreateIfMissing) throw LibraryError(operation, name, emptyFile());
       return;
     case FileKind::Unreadable:
       throw LibraryError(operation, name, header.error);
     case FileKind::NotSqlite:
-      throw LibraryError(operation, name, "not a SQLite database, so not a keyword library");
+      throw LibraryError(operation, name, i18n::_("not a SQLite database, so not a keyword library"));
     case FileKind::Sqlite:
-      if (header.applicationId != kApplicationId) throw LibraryError(operation, name, kForeign);
+      if (header.applicationId != kApplicationId) throw LibraryError(operation, name, foreign());
       if (header.format > kLibraryFormat) throw LibraryError(operation, name, newerFormat(header.format));
       return;
   }
@@ -166,15 +169,18 @@ void checkAndMigrate(Database& database, bool mayCreate, bool writable) {
   const std::int64_t applicationId = database.queryInteger("PRAGMA application_id");
   const std::int64_t format = database.queryInteger("PRAGMA user_version");
   const bool blank = applicationId == 0 && format == 0 && database.queryInteger("SELECT count(*) FROM sqlite_schema") == 0;
-  if (blank && !mayCreate) refuse(database, "the file is empty, not a keyword library");
-  if (!blank && applicationId != kApplicationId) refuse(database, kForeign);
+  if (blank && !mayCreate) refuse(database, emptyFile());
+  if (!blank && applicationId != kApplicationId) refuse(database, foreign());
   if (format > kLibraryFormat) refuse(database, newerFormat(format));
   if (format == kLibraryFormat) return;
   // A connection that may not write reads format 1 as it is: later formats
   // only add tables, whose absence reads as empty (negative_words.h).
   if (!writable && format >= kOldestReadableFormat) return;
-  if (!writable) refuse(database, "a keyword library of an older format (" + std::to_string(format) +
-                                      "); open it once with quorvane-batch or quorvane-library import to update it");
+  if (!writable) {
+    refuse(database, i18n::_f("a keyword library of an older format ({0}); open it once with quorvane-batch or "
+                              "quorvane-library import to update it",
+                              format));
+  }
   for (std::int64_t step = format; step < kLibraryFormat; ++step) {
     database.execute(kMigrations[static_cast<std::size_t>(step)]);
     database.execute(("PRAGMA user_version = " + std::to_string(step + 1)).c_str());

@@ -5,24 +5,33 @@
 #include <cstring>
 #include <utility>
 
+#include "i18n/translate.h"
+
 namespace quorvane::library {
 namespace {
 
+// What was being done, in the current language: the operations the library's
+// callers name.
+std::string operationText(std::string_view operation) {
+  if (operation == "read") return i18n::_("read");
+  if (operation == "write") return i18n::_("write");
+  if (operation == "export") return i18n::_("export");
+  if (operation == "import into") return i18n::_("import into");
+  if (operation == "report") return i18n::_("report on");
+  if (operation == "make") return i18n::_("make");
+  if (operation == "open") return i18n::_("open");
+  return std::string(operation);
+}
+
 std::string messageOf(std::string_view operation, std::string_view file, std::string_view reason) {
-  std::string message = "cannot ";
-  message += operation;
-  message += ' ';
-  message += file;
-  message += ": ";
-  message += reason;
-  return message;
+  return i18n::_f("cannot {0} {1}: {2}", operationText(operation), file, reason);
 }
 
 // SQLite's message for the last failure, with the system's reason when a
 // system call failed: "disk I/O error" alone does not say that a file-size
 // limit or a read-only folder was the cause.
 std::string describeError(sqlite3* handle) {
-  if (handle == nullptr) return "out of memory";
+  if (handle == nullptr) return i18n::_("out of memory");
   std::string reason = sqlite3_errmsg(handle);
   const int primary = sqlite3_errcode(handle) & 0xFF;
   const int systemError = sqlite3_system_errno(handle);

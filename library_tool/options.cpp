@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "cli/console.h"
+#include "cli/parser_texts.h"
+#include "i18n/translate.h"
 #include "quorvane/version.h"
 
 namespace quorvane::library {
@@ -15,24 +17,24 @@ namespace {
 
 constexpr const char* kProgram = "quorvane-library";
 
+using i18n::_;
+using i18n::_f;
+
 // A whole number in [low, high]; its text stays out of the help.
 CLI::Validator range(std::int64_t low, std::int64_t high) {
   return CLI::Validator(
       [low, high](std::string& value) -> std::string {
         std::int64_t number = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (ec == std::errc::result_out_of_range) return value + " is too large (at most " + std::to_string(high) + ")";
-        if (ec != std::errc{} || end != value.data() + value.size()) return value + " is not a whole number";
+        if (ec == std::errc::result_out_of_range) return _f("{0} is too large (at most {1})", value, high);
+        if (ec != std::errc{} || end != value.data() + value.size()) return _f("{0} is not a whole number", value);
         if (number < low || number > high) {
-          return value + " is not between " + std::to_string(low) + " and " + std::to_string(high);
+          return _f("{0} is not between {1} and {2}", value, low, high);
         }
         return {};
       },
       "");
 }
-
-const std::map<std::string, ReportLanguage> kLanguages = {{"zh", ReportLanguage::Chinese},
-                                                          {"en", ReportLanguage::English}};
 
 const std::map<std::string, ExportOrder> kOrders = {{"keyword", ExportOrder::Keyword},
                                                     {"total", ExportOrder::Total},
@@ -42,19 +44,23 @@ const std::map<std::string, ExportOrder> kOrders = {{"keyword", ExportOrder::Key
 }  // namespace
 
 ParsedCommandLine parseCommandLine(int argc, char** argv) {
+  const i18n::Language language = i18n::useLanguageOf(argc, argv);
   LibraryOptions options;
-  CLI::App app{"Manages a keyword library that quorvane-batch --library mines into.", kProgram};
+  CLI::App app{_("Manages a keyword library that quorvane-batch --library mines into."), kProgram};
   app.get_formatter()->column_width(26);
   // No "/option" spelling on Windows either: a file or keyword beginning with
   // '/' is that argument as it is. Set before the subcommands, which take it.
   app.allow_windows_style_options(false);
-  app.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
+  cli::useParserTexts(app, std::string(kProgram) + " " + std::string(kVersion));
+  // --lang stands anywhere, after a command's name too.
+  app.fallthrough();
   app.require_subcommand(1);
   // An option given twice takes its last value, as in quorvane-batch; the
   // lists (--exclude, --contains, LIST) take every value.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.footer("Exit codes: 0 done, 1 bad input, a file that is not a keyword library, or a failed write;\n"
-             "130 stopped by Ctrl-C or SIGTERM. '" + std::string(kProgram) + " COMMAND --help' tells more.");
+  app.footer(_f("Exit codes: 0 done, 1 bad input, a file that is not a keyword library, or a failed write;\n"
+                "130 stopped by Ctrl-C or SIGTERM. '{0} COMMAND --help' tells more.",
+                kProgram));
 
   std::string output;
   std::int64_t minTotal = 0;
@@ -65,148 +71,152 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   constexpr std::int64_t kLargest = std::int64_t{1} << 53;  // figures beyond a spreadsheet's exact numbers
 
   CLI::App* exportCommand = app.add_subcommand(
-      "export", "write the library's keywords, filtered, as CSV (UTF-8 with BOM) or as an Excel workbook");
-  exportCommand->add_option("FILE", options.library, "the keyword library")->required();
+      "export", _("write the library's keywords, filtered, as CSV (UTF-8 with BOM) or as an Excel workbook"));
+  exportCommand->add_option("FILE", options.library, _("the keyword library"))->required();
   exportCommand->add_option("-o,--output", output,
-                            "the file to write; a name ending in .xlsx gives an Excel workbook "
-                            "(default: CSV on standard output)")
+                            _("the file to write; a name ending in .xlsx gives an Excel workbook "
+                            "(default: CSV on standard output)"))
       ->type_name("OUT");
   // export, roots, groups and report leave out keywords holding a negative
   // word: the library's own, and these.
   const auto addExcludeOptions = [&](CLI::App* command) {
     command
         ->add_option("--exclude", options.exclude,
-                     "leave out keywords holding WORD (compared normalised: case, full-width forms and blanks "
-                     "do not matter), besides those the library's negative words hide; repeatable")
+                     _("leave out keywords holding WORD (compared normalised: case, full-width forms and blanks "
+                     "do not matter), besides those the library's negative words hide; repeatable"))
         ->type_name("WORD")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
     command
         ->add_option("--exclude-file", options.excludeFiles,
-                     "negative words, one per line (UTF-8 or GBK; blank lines and lines starting with # skipped); "
-                     "repeatable")
+                     _("negative words, one per line (UTF-8 or GBK; blank lines and lines starting with # skipped); "
+                     "repeatable"))
         ->type_name("F")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
   };
   addExcludeOptions(exportCommand);
   exportCommand
-      ->add_option("--contains", options.contains, "keep only keywords holding TEXT (normalised); repeatable: all of them")
+      ->add_option("--contains", options.contains, _("keep only keywords holding TEXT (normalised); repeatable: all of them"))
       ->type_name("TEXT")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
-  exportCommand->add_option("--min-total", minTotal, "keep only keywords whose latest total is at least N")
+  exportCommand->add_option("--min-total", minTotal, _("keep only keywords whose latest total is at least N"))
       ->type_name("N")
       ->check(range(0, kLargest));
-  exportCommand->add_option("--min-today", minToday, "keep only keywords whose latest today figure is at least N")
+  exportCommand->add_option("--min-today", minToday, _("keep only keywords whose latest today figure is at least N"))
       ->type_name("N")
       ->check(range(0, kLargest));
-  exportCommand->add_option("--max-length", maxLength, "keep only keywords of at most N characters")
+  exportCommand->add_option("--max-length", maxLength, _("keep only keywords of at most N characters"))
       ->type_name("N")
       ->check(range(1, kLargest));
   exportCommand
       ->add_option("--under", under,
-                   "keep only KEYWORD and the keywords reached from it through the recorded answers")
+                   _("keep only KEYWORD and the keywords reached from it through the recorded answers"))
       ->type_name("KEYWORD");
   exportCommand
       ->add_option("--sort", order,
-                   "keyword (text order), total or today (largest first), first-seen (earliest first); "
-                   "default: the order they were recorded in")
+                   _("keyword (text order), total or today (largest first), first-seen (earliest first); "
+                   "default: the order they were recorded in"))
       ->type_name("ORDER")
       ->check(CLI::IsMember({"keyword", "total", "today", "first-seen"}));
-  exportCommand->add_flag("-q,--quiet", options.quiet, "no progress display");
-  exportCommand->footer("Figures are each keyword's latest; a keyword without figures is left out by --min-total "
-                        "and --min-today.\nFilters combine: a keyword is written when it passes all of them.");
+  exportCommand->add_flag("-q,--quiet", options.quiet, _("no progress display"));
+  exportCommand->footer(_("Figures are each keyword's latest; a keyword without figures is left out by --min-total "
+                        "and --min-today.\nFilters combine: a keyword is written when it passes all of them."));
 
   CLI::App* importCommand = app.add_subcommand(
-      "import", "add the keywords of lists (the window's a.txt or b.txt, or any UTF-8 or GBK list) to the library");
-  importCommand->add_option("FILE", options.library, "the keyword library (created when missing)")->required();
-  importCommand->add_option("LIST", options.lists, "keyword lists, one keyword per line")->required();
-  importCommand->add_flag("-q,--quiet", options.quiet, "no progress display");
+      "import", _("add the keywords of lists (the window's a.txt or b.txt, or any UTF-8 or GBK list) to the library"));
+  importCommand->add_option("FILE", options.library, _("the keyword library (created when missing)"))->required();
+  importCommand->add_option("LIST", options.lists, _("keyword lists, one keyword per line"))->required();
+  importCommand->add_flag("-q,--quiet", options.quiet, _("no progress display"));
 
-  CLI::App* historyCommand = app.add_subcommand("history", "show a keyword's volume figures, day by day");
-  historyCommand->add_option("FILE", options.library, "the keyword library")->required();
-  historyCommand->add_option("KEYWORD", options.keyword, "the keyword (compared normalised)")->required();
+  CLI::App* historyCommand = app.add_subcommand("history", _("show a keyword's volume figures, day by day"));
+  historyCommand->add_option("FILE", options.library, _("the keyword library"))->required();
+  historyCommand->add_option("KEYWORD", options.keyword, _("the keyword (compared normalised)"))->required();
 
-  CLI::App* statsCommand = app.add_subcommand("stats", "count the library's keywords, expanded keywords, "
-                                                       "keywords with volumes and days, and tell its file size");
-  statsCommand->add_option("FILE", options.library, "the keyword library")->required();
+  CLI::App* statsCommand = app.add_subcommand("stats", _("count the library's keywords, expanded keywords, "
+                                                       "keywords with volumes and days, and tell its file size"));
+  statsCommand->add_option("FILE", options.library, _("the keyword library"))->required();
 
   // roots, groups and report share their options.
   std::int64_t minKeywords = 3;
   std::string wordsFile;
   std::string stopRootsFile;
   const auto addRootOptions = [&](CLI::App* command) {
-    command->add_option("--min-keywords", minKeywords, "only roots in at least N keywords count (default 3)")
+    command->add_option("--min-keywords", minKeywords, _("only roots in at least N keywords count (default 3)"))
         ->type_name("N")
         ->check(range(1, kLargest));
     command->add_option("--words", wordsFile,
-                        "your own words (brands, products), one per line, UTF-8 or GBK; they win over the "
-                        "built-in dictionary")
+                        _("your own words (brands, products), one per line, UTF-8 or GBK; they win over the "
+                        "built-in dictionary"))
         ->type_name("F");
     command->add_option("--stop-roots", stopRootsFile,
-                        "roots to leave out, one per line, UTF-8 or GBK; replaces the built-in list, whose "
+                        _("roots to leave out, one per line, UTF-8 or GBK; replaces the built-in list, whose "
                         "copy to start from is stop_roots.txt (beside the program on Windows, in "
                         "/usr/share/quorvane installed from the Debian package; "
-                        "library/roots/data/ in the sources)")
+                        "library/roots/data/ in the sources)"))
         ->type_name("F");
     addExcludeOptions(command);
-    command->add_flag("-q,--quiet", options.quiet, "no progress display");
+    command->add_flag("-q,--quiet", options.quiet, _("no progress display"));
   };
 
   CLI::App* rootsCommand = app.add_subcommand(
-      "roots", "list the roots (words) the keywords share, with keyword counts, volumes and an example");
-  rootsCommand->add_option("FILE", options.library, "the keyword library")->required();
+      "roots", _("list the roots (words) the keywords share, with keyword counts, volumes and an example"));
+  rootsCommand->add_option("FILE", options.library, _("the keyword library"))->required();
   rootsCommand->add_option("-o,--output", output,
-                           "the file to write; a name ending in .xlsx gives an Excel workbook "
-                           "(default: CSV on standard output)")
+                           _("the file to write; a name ending in .xlsx gives an Excel workbook "
+                           "(default: CSV on standard output)"))
       ->type_name("OUT");
   addRootOptions(rootsCommand);
-  rootsCommand->footer("Columns: root,keywords,total,today,example. Sorted by keywords, then total volume "
-                       "(latest figures).");
+  rootsCommand->footer(_("Columns: root,keywords,total,today,example. Sorted by keywords, then total volume "
+                       "(latest figures)."));
 
   CLI::App* groupsCommand = app.add_subcommand(
-      "groups", "put every keyword in one group named by a root: the root with the most keywords not yet "
-                "grouped first");
-  groupsCommand->add_option("FILE", options.library, "the keyword library")->required();
+      "groups", _("put every keyword in one group named by a root: the root with the most keywords not yet "
+                "grouped first"));
+  groupsCommand->add_option("FILE", options.library, _("the keyword library"))->required();
   groupsCommand->add_option("-o,--output", output,
-                            "the file to write; a name ending in .xlsx gives an Excel workbook "
-                            "(default: CSV on standard output)")
+                            _("the file to write; a name ending in .xlsx gives an Excel workbook "
+                            "(default: CSV on standard output)"))
       ->type_name("OUT");
   addRootOptions(groupsCommand);
-  groupsCommand->footer("Columns: group,keyword,total,today,roots. Ties go by volume, then by the root's text; "
-                        "keywords\nwith no root in --min-keywords keywords go to the group (ungrouped), last.");
+  groupsCommand->footer(_("Columns: group,keyword,total,today,roots. Ties go by volume, then by the root's text; "
+                        "keywords\nwith no root in --min-keywords keywords go to the group (ungrouped), last."));
 
   CLI::App* reportCommand = app.add_subcommand(
-      "report", "write one HTML page that shows the library: figures, top roots, groups, every keyword");
-  reportCommand->add_option("FILE", options.library, "the keyword library")->required();
-  reportCommand->add_option("-o,--output", output, "the HTML file to write")->type_name("REPORT.html")->required();
-  std::string language;
-  reportCommand->add_option("--lang", language, "the page's language: zh (Chinese, the default) or en (English)")
-      ->type_name("LANG")
-      ->check(CLI::IsMember({"zh", "en"}));
+      "report", _("write one HTML page that shows the library: figures, top roots, groups, every keyword"));
+  reportCommand->add_option("FILE", options.library, _("the keyword library"))->required();
+  reportCommand->add_option("-o,--output", output, _("the HTML file to write"))->type_name("REPORT.html")->required();
   addRootOptions(reportCommand);
+  reportCommand->footer(_("The page is in Chinese unless --lang en is given: --lang sets the page's language and the "
+                          "messages' together."));
 
   CLI::App* negativeCommand = app.add_subcommand(
-      "negative", "list, add, remove or import the library's negative words: keywords holding one are hidden, "
-                  "not deleted, and not mined");
+      "negative", _("list, add, remove or import the library's negative words: keywords holding one are hidden, "
+                  "not deleted, and not mined"));
   negativeCommand->require_subcommand(1);
-  negativeCommand->footer("Words are compared normalised: case, full-width forms and blanks do not matter. A hidden "
-                          "keyword is not\ndeleted: removing the word brings it back.");
-  CLI::App* negativeList = negativeCommand->add_subcommand("list", "print the negative words, one a line, in the "
-                                                                   "order they were added");
-  negativeList->add_option("FILE", options.library, "the keyword library")->required();
-  CLI::App* negativeAdd = negativeCommand->add_subcommand("add", "add negative words");
-  negativeAdd->add_option("FILE", options.library, "the keyword library (created when missing)")->required();
-  negativeAdd->add_option("WORD", options.words, "the words to add")->required();
-  CLI::App* negativeRemove = negativeCommand->add_subcommand("remove", "remove negative words");
-  negativeRemove->add_option("FILE", options.library, "the keyword library")->required();
-  negativeRemove->add_option("WORD", options.words, "the words to remove (compared normalised)")->required();
+  negativeCommand->footer(_("Words are compared normalised: case, full-width forms and blanks do not matter. A hidden "
+                          "keyword is not\ndeleted: removing the word brings it back."));
+  CLI::App* negativeList = negativeCommand->add_subcommand("list", _("print the negative words, one a line, in the "
+                                                                   "order they were added"));
+  negativeList->add_option("FILE", options.library, _("the keyword library"))->required();
+  CLI::App* negativeAdd = negativeCommand->add_subcommand("add", _("add negative words"));
+  negativeAdd->add_option("FILE", options.library, _("the keyword library (created when missing)"))->required();
+  negativeAdd->add_option("WORD", options.words, _("the words to add"))->required();
+  CLI::App* negativeRemove = negativeCommand->add_subcommand("remove", _("remove negative words"));
+  negativeRemove->add_option("FILE", options.library, _("the keyword library"))->required();
+  negativeRemove->add_option("WORD", options.words, _("the words to remove (compared normalised)"))->required();
   CLI::App* negativeImport = negativeCommand->add_subcommand(
-      "import", "add the negative words of lists, one a line (UTF-8 or GBK; blank lines and lines starting with # "
-                "skipped), as --exclude-file reads them");
-  negativeImport->add_option("FILE", options.library, "the keyword library (created when missing)")->required();
-  negativeImport->add_option("LIST", options.lists, "word lists ('-': standard input)")->required();
+      "import", _("add the negative words of lists, one a line (UTF-8 or GBK; blank lines and lines starting with # "
+                "skipped), as --exclude-file reads them"));
+  negativeImport->add_option("FILE", options.library, _("the keyword library (created when missing)"))->required();
+  negativeImport->add_option("LIST", options.lists, _("word lists ('-': standard input)"))->required();
+
+  for (CLI::App* command : {exportCommand, importCommand, historyCommand, statsCommand, rootsCommand, groupsCommand,
+                            reportCommand, negativeCommand}) {
+    command->group(_("Subcommands"));
+  }
+  for (CLI::App* command : {negativeList, negativeAdd, negativeRemove, negativeImport}) command->group(_("Subcommands"));
 
   try {
     app.parse(argc, argv);
@@ -220,7 +230,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   } catch (const CLI::CallForVersion& version) {
     return {std::nullopt, cli::standardOutput().write(std::string(version.what()) + "\n") ? 0 : 1};
   } catch (const CLI::ParseError& error) {
-    cli::sayLine(kProgram, std::string(error.what()) + " (see " + kProgram + " --help)");
+    cli::sayLine(kProgram, _f("{0} (see {1} --help)", cli::parseErrorText(error), kProgram));
     return {std::nullopt, 1};
   }
 
@@ -246,7 +256,11 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     options.minKeywords = static_cast<std::size_t>(minKeywords);
     if (command->count("--words") > 0) options.wordsFile = wordsFile;
     if (command->count("--stop-roots") > 0) options.stopRootsFile = stopRootsFile;
-    if (reportCommand->count("--lang") > 0) options.language = kLanguages.at(language);
+    // The page is Chinese unless --lang says otherwise, whatever the user's
+    // language: --lang sets the page's language and the messages' together.
+    if (i18n::langArgument(argc, argv)) {
+      options.language = language == i18n::Language::English ? ReportLanguage::English : ReportLanguage::Chinese;
+    }
   } else if (negativeCommand->parsed()) {
     options.command = Command::Negative;
     options.negativeAction = negativeAdd->parsed()      ? NegativeAction::Add

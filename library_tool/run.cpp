@@ -15,6 +15,7 @@
 #include "cli/platform.h"
 #include "cli/counts_text.h"
 #include "cli/word_list_file.h"
+#include "i18n/translate.h"
 #include "library/exchange/export_output.h"
 #include "library/exchange/export_rows.h"
 #include "library/exchange/export_writer.h"
@@ -42,6 +43,10 @@ using cli::StatusLine;
 using cli::withThousands;
 
 constexpr const char* kProgram = "quorvane-library";
+
+using i18n::_;
+using i18n::_f;
+using i18n::_n;
 
 void say(const std::string& line) { cli::sayLine(kProgram, line); }
 
@@ -75,14 +80,18 @@ std::string signedWithThousands(std::int64_t value) {
   return text;
 }
 
-std::string plural(std::uint64_t count, const char* one, const char* many) {
-  return withThousands(count) + " " + (count == 1 ? one : many);
+std::string secondsText(double seconds) { return _f("{0} s", cli::oneDecimal(seconds)); }
+
+// "12 new keywords, 3 already known".
+std::string importCounts(const ImportCounts& counts) {
+  return _n("{0} new keyword, {1} already known", "{0} new keywords, {1} already known", counts.added,
+            withThousands(counts.added), withThousands(counts.known));
 }
 
 // A text from the command line that must be UTF-8; says which when it is not.
-bool isUtf8Argument(std::string_view text, const char* what) {
+bool isUtf8Argument(std::string_view text, const std::string& what) {
   if (cli::isValidUtf8(text)) return true;
-  say(std::string(what) + " " + inQuotes(text) + " is not UTF-8 text");
+  say(_f("{0} {1} is not UTF-8 text", what, inQuotes(text)));
   return false;
 }
 
@@ -93,7 +102,7 @@ bool collectExcluded(const LibraryOptions& options, std::vector<std::string>& ke
     if (!isUtf8Argument(word, "--exclude")) return false;
     std::string key = text::normaliseKeyword(word);
     if (key.empty()) {
-      say("--exclude " + inQuotes(word) + " is blank: it would leave out every keyword");
+      say(_f("--exclude {0} is blank: it would leave out every keyword", inQuotes(word)));
       return false;
     }
     keys.push_back(std::move(key));
@@ -101,7 +110,7 @@ bool collectExcluded(const LibraryOptions& options, std::vector<std::string>& ke
   for (const std::string& file : options.excludeFiles) {
     const cli::SeedsReading reading = cli::readSeedsFile(file);
     if (!reading.error.empty()) {
-      say("cannot read negative words from " + file + ": " + reading.error);
+      say(_f("cannot read negative words from {0}: {1}", file, reading.error));
       return false;
     }
     for (const std::string& word : reading.seeds) {
@@ -136,11 +145,11 @@ int runExport(const LibraryOptions& options) {
   const fs::path libraryPath = cli::pathFromUtf8(options.library);
   Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "export");
   if (filter.underKey && !findKeyword(database, *filter.underKey)) {
-    say("--under " + inQuotes(*options.under) + ": no such keyword in " + options.library);
+    say(_f("--under {0}: no such keyword in {1}", inQuotes(*options.under), options.library));
     return kExitFailed;
   }
 
-  std::string outputName = "standard output";
+  std::string outputName = _("standard output");
   std::unique_ptr<ExportOutput> output = std::make_unique<ExportOutput>();
   std::unique_ptr<ExportWriter> writer;
   if (options.output) {
@@ -148,7 +157,7 @@ int runExport(const LibraryOptions& options) {
     const fs::path target = cli::pathFromUtf8(*options.output);
     std::error_code error;
     if (fs::equivalent(target, libraryPath, error)) {
-      say("cannot write " + outputName + ": it is the library itself");
+      say(_f("cannot write {0}: it is the library itself", outputName));
       return kExitFailed;
     }
     output = std::make_unique<ExportOutput>(target);
@@ -165,27 +174,26 @@ int runExport(const LibraryOptions& options) {
   cli::installStopHandlers();
   const auto counts = exportRows(database, filter, options.order, *writer, [&](const ExportCounts& progress) {
     if (status.due()) {
-      status.show("export: " + withThousands(progress.read) + " of " + withThousands(static_cast<std::uint64_t>(keywords)) +
-                  " keywords read, " + withThousands(progress.written) + " written");
+      status.show(_f("export: {0} of {1} keywords read, {2} written", withThousands(progress.read),
+                     withThousands(static_cast<std::uint64_t>(keywords)), withThousands(progress.written)));
     }
     return !cli::stopRequested();
   });
   status.clear();
   if (!counts) {
     if (options.output) {
-      say("stopped: " + outputName + " is not written");
+      say(_f("stopped: {0} is not written", outputName));
     } else {
       // What a pipe has read is out anyway; the rows held back follow it.
       writer->finish();
-      say("stopped: the rows so far went to standard output");
+      say(_("stopped: the rows so far went to standard output"));
     }
     return kExitStopped;
   }
   writer->finish();
   output->complete(outputName);
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.1f s", status.elapsedSeconds());
-  say(plural(counts->written, "keyword", "keywords") + " written to " + outputName + ", " + seconds);
+  say(_n("{0} keyword written to {1}, {2}", "{0} keywords written to {1}, {2}", counts->written,
+         withThousands(counts->written), outputName, secondsText(status.elapsedSeconds())));
   return kExitDone;
 }
 
@@ -195,7 +203,7 @@ int runImport(const LibraryOptions& options) {
   for (const std::string& list : options.lists) {
     const std::string error = checkKeywordList(cli::pathFromUtf8(list));
     if (!error.empty()) {
-      say("cannot read " + list + ": " + error);
+      say(_f("cannot read {0}: {1}", list, error));
       return kExitFailed;
     }
   }
@@ -208,8 +216,7 @@ int runImport(const LibraryOptions& options) {
     const std::string error = readKeywordList(cli::pathFromUtf8(list), [&](std::string_view keyword) {
       import.add(keyword);
       if (status.due()) {
-        status.show("import: " + plural(import.counts().added, "new keyword", "new keywords") + ", " +
-                    withThousands(import.counts().known) + " already known");
+        status.show(_f("import: {0}", importCounts(import.counts())));
       }
       stopped = cli::stopRequested();
       return !stopped;
@@ -217,11 +224,10 @@ int runImport(const LibraryOptions& options) {
     if (!error.empty()) {
       status.clear();
       import.commit();
-      say("cannot read " + list + ": " + error);
+      say(_f("cannot read {0}: {1}", list, error));
       const ImportCounts& kept = import.committed();
       if (kept.added + kept.known > 0) {
-        say("the lists before it are in the library: " + plural(kept.added, "new keyword", "new keywords") + ", " +
-            withThousands(kept.known) + " already known");
+        say(_f("the lists before it are in the library: {0}", importCounts(kept)));
       }
       return kExitFailed;
     }
@@ -233,25 +239,24 @@ int runImport(const LibraryOptions& options) {
     // What was read of the list so far is kept: its keywords are in the
     // library, and importing the list again adds only the rest.
     import.commit();
-    say("stopped: " + plural(import.committed().added, "new keyword", "new keywords") + ", " +
-        withThousands(import.committed().known) + " already known");
+    say(_f("stopped: {0}", importCounts(import.committed())));
     return kExitStopped;
   }
   const ImportCounts& counts = import.committed();
-  say(plural(counts.added, "new keyword", "new keywords") + ", " + withThousands(counts.known) +
-      " already in " + options.library);
+  say(_n("{0} new keyword, {1} already in {2}", "{0} new keywords, {1} already in {2}", counts.added,
+         withThousands(counts.added), withThousands(counts.known), options.library));
   return kExitDone;
 }
 
 int runHistory(const LibraryOptions& options) {
-  if (!isUtf8Argument(options.keyword, "keyword")) return kExitFailed;
+  if (!isUtf8Argument(options.keyword, _("keyword"))) return kExitFailed;
   Database database = openLibrary(cli::pathFromUtf8(options.library), OpenMode::ReadOnly, "read");
   const auto record = findKeyword(database, text::normaliseKeyword(options.keyword));
   if (!record) {
-    say(inQuotes(options.keyword) + " is not in " + options.library);
+    say(_f("{0} is not in {1}", inQuotes(options.keyword), options.library));
     return kExitFailed;
   }
-  std::string table = "day             today         total\n";
+  std::string table = cli::paddedTo(_("day"), 16) + cli::paddedTo(_("today"), 14) + _("total") + "\n";
   int days = 0;
   forEachDay(database, record->id, [&](const DayFigures& figures) {
     char line[96];
@@ -261,7 +266,7 @@ int runHistory(const LibraryOptions& options) {
     ++days;
   });
   if (days == 0) {
-    say("no volume figures recorded for " + inQuotes(record->shown));
+    say(_f("no volume figures recorded for {0}", inQuotes(record->shown)));
     return kExitDone;
   }
   return cli::standardOutput().write(table) ? kExitDone : kExitFailed;
@@ -279,20 +284,22 @@ int runStats(const LibraryOptions& options) {
 
   const auto count = [](std::int64_t n) { return withThousands(static_cast<std::uint64_t>(n)); };
   std::string text;
-  text += "keywords            " + count(stats.keywords) + "\n";
-  text += "expanded keywords   " + count(stats.expanded) + "\n";
-  text += "with volumes        " + count(stats.withVolumes) + "\n";
-  text += "days covered        " + count(stats.days);
-  if (!stats.firstDay.empty()) text += " (" + stats.firstDay + " to " + stats.lastDay + ")";
+  // The labels in a column of their own, whatever their language's widths.
+  const auto label = [](const std::string& name) { return cli::paddedTo(name, 20); };
+  text += label(_("keywords")) + count(stats.keywords) + "\n";
+  text += label(_("expanded keywords")) + count(stats.expanded) + "\n";
+  text += label(_("with volumes")) + count(stats.withVolumes) + "\n";
+  text += label(_("days covered")) + count(stats.days);
+  if (!stats.firstDay.empty()) text += _f(" ({0} to {1})", stats.firstDay, stats.lastDay);
   text += "\n";
   if (stats.negativeWords > 0) {
-    text += "negative words      " + count(stats.negativeWords) + ", hiding " +
-            plural(static_cast<std::uint64_t>(stats.hidden), "keyword", "keywords") + "\n";
+    const auto hidden = static_cast<std::uint64_t>(stats.hidden);
+    text += label(_("negative words")) + count(stats.negativeWords) +
+            _n(", hiding {0} keyword", ", hiding {0} keywords", hidden, withThousands(hidden)) + "\n";
   }
-  char size[64];
-  std::snprintf(size, sizeof size, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  text += "file size           " + withThousands(bytes) + " bytes (" + size + ")";
-  if (logBytes > 0) text += ", and " + withThousands(logBytes) + " bytes of write-ahead log";
+  const std::string mebibytes = cli::oneDecimal(static_cast<double>(bytes) / (1024.0 * 1024.0));
+  text += label(_("file size")) + _f("{0} bytes ({1} MiB)", withThousands(bytes), mebibytes);
+  if (logBytes > 0) text += _f(", and {0} bytes of write-ahead log", withThousands(logBytes));
   text += "\n";
   return cli::standardOutput().write(text) ? kExitDone : kExitFailed;
 }
@@ -307,16 +314,11 @@ std::unique_ptr<roots::RootSetup> makeRootSetup(const LibraryOptions& options) {
   return roots::makeRootSetup(path(options.wordsFile), path(options.stopRootsFile));
 }
 
-std::string secondsText(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", seconds);
-  return text;
-}
 
 // The table output of roots and groups: a file (CSV, or a workbook by its
 // extension) put in place only when complete, or CSV on standard output.
 struct TableOutput {
-  std::string name = "standard output";
+  std::string name = _("standard output");
   std::unique_ptr<ExportOutput> file = std::make_unique<ExportOutput>();
   std::unique_ptr<TableWriter> writer;
 };
@@ -330,7 +332,7 @@ std::optional<TableOutput> openTableOutput(const LibraryOptions& options, const 
     const fs::path target = cli::pathFromUtf8(*options.output);
     std::error_code error;
     if (fs::equivalent(target, libraryPath, error)) {
-      say("cannot write " + output.name + ": it is the library itself");
+      say(_f("cannot write {0}: it is the library itself", output.name));
       return std::nullopt;
     }
     output.file = std::make_unique<ExportOutput>(target);
@@ -353,8 +355,8 @@ bool readKeywords(Database& database, roots::RootIndex& index, StatusLine& statu
       database, index,
       [&](std::uint64_t read) {
         if (status.due()) {
-          status.show(std::string(command) + ": " + withThousands(read) + " of " +
-                      withThousands(static_cast<std::uint64_t>(keywords)) + " keywords read");
+          status.show(_f("{0}: {1} of {2} keywords read", command, withThousands(read),
+                         withThousands(static_cast<std::uint64_t>(keywords))));
         }
         return !cli::stopRequested();
       },
@@ -363,7 +365,7 @@ bool readKeywords(Database& database, roots::RootIndex& index, StatusLine& statu
 
 int runRootsOrGroups(const LibraryOptions& options) {
   const bool listingRoots = options.command == Command::Roots;
-  const char* command = listingRoots ? "roots" : "groups";
+  const char* command = listingRoots ? "roots" : "groups";  // the command's name, not translated
   std::vector<std::string> excludedKeys;
   if (!collectExcluded(options, excludedKeys)) return kExitFailed;
   const std::unique_ptr<roots::RootSetup> setup = makeRootSetup(options);
@@ -385,8 +387,10 @@ int runRootsOrGroups(const LibraryOptions& options) {
   std::uint64_t rowsWritten = 0;
   std::uint64_t groupCount = 0;
   if (!stopped) {
-    if (status.live()) status.show(std::string(command) + ": " + withThousands(index.keywordCount()) + " keywords read, " +
-                                   (listingRoots ? "counting roots" : "grouping"));
+    if (status.live()) {
+      status.show(listingRoots ? _f("{0}: {1} keywords read, counting roots", command, withThousands(index.keywordCount()))
+                               : _f("{0}: {1} keywords read, grouping", command, withThousands(index.keywordCount())));
+    }
     TableWriter& writer = *output->writer;
     if (listingRoots) {
       for (const roots::RootRow& row : roots::listRoots(index, options.minKeywords)) {
@@ -419,18 +423,19 @@ int runRootsOrGroups(const LibraryOptions& options) {
   }
   status.clear();
   if (stopped) {
-    say(options.output ? "stopped: " + output->name + " is not written" : std::string("stopped"));
+    say(options.output ? _f("stopped: {0} is not written", output->name) : _("stopped"));
     return kExitStopped;
   }
   output->writer->finish();
   output->file->complete(output->name);
-  const std::string keywords = plural(index.keywordCount(), "keyword", "keywords");
+  const std::string keywords = _n("{0} keyword", "{0} keywords", index.keywordCount(),
+                                  withThousands(index.keywordCount()));
   if (listingRoots) {
-    say(plural(rowsWritten, "root", "roots") + " of " + keywords + " written to " + output->name + ", " +
-        secondsText(status.elapsedSeconds()));
+    say(_n("{0} root of {1} written to {2}, {3}", "{0} roots of {1} written to {2}, {3}", rowsWritten,
+           withThousands(rowsWritten), keywords, output->name, secondsText(status.elapsedSeconds())));
   } else {
-    say(keywords + " in " + plural(groupCount, "group", "groups") + " written to " + output->name + ", " +
-        secondsText(status.elapsedSeconds()));
+    say(_n("{0} in {1} group written to {2}, {3}", "{0} in {1} groups written to {2}, {3}", groupCount, keywords,
+           withThousands(groupCount), output->name, secondsText(status.elapsedSeconds())));
   }
   return kExitDone;
 }
@@ -444,30 +449,32 @@ int runReport(const LibraryOptions& options) {
   Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "report");
   std::error_code error;
   if (fs::equivalent(target, libraryPath, error)) {
-    say("cannot write " + *options.output + ": it is the library itself");
+    say(_f("cannot write {0}: it is the library itself", *options.output));
     return kExitFailed;
   }
 
   StatusLine status(stderr, cli::isTerminal(stderr) && !options.quiet);
   cli::installStopHandlers();
-  if (status.live()) status.show("report: reading " + options.library);
+  if (status.live()) status.show(_f("report: reading {0}", options.library));
   std::optional<ReportData> built =
       buildReport(database, libraryPath, *setup, options.minKeywords, [&](std::uint64_t done, std::uint64_t total) {
-        if (status.due()) status.show("report: " + withThousands(done) + " of " + withThousands(total) + " keywords cut");
+        if (status.due()) status.show(_f("report: {0} of {1} keywords cut", withThousands(done), withThousands(total)));
         return !cli::stopRequested();
       }, excludedKeys);
   if (!built) {
     status.clear();
-    say("stopped: " + *options.output + " is not written");
+    say(_f("stopped: {0} is not written", *options.output));
     return kExitStopped;
   }
   const ReportData& data = *built;
-  if (status.live()) status.show("report: writing " + *options.output);
+  if (status.live()) status.show(_f("report: writing {0}", *options.output));
   writeReportFile(data, target, options.language);
   status.clear();
-  say(plural(data.keywords.size(), "keyword", "keywords") + ", " + plural(data.roots.size(), "root", "roots") +
-      " and " + plural(data.groups.size(), "group", "groups") + " written to " + *options.output + ", " +
-      secondsText(status.elapsedSeconds()));
+  say(_f("{0}, {1} and {2} written to {3}, {4}",
+         _n("{0} keyword", "{0} keywords", data.keywords.size(), withThousands(data.keywords.size())),
+         _n("{0} root", "{0} roots", data.roots.size(), withThousands(data.roots.size())),
+         _n("{0} group", "{0} groups", data.groups.size(), withThousands(data.groups.size())), *options.output,
+         secondsText(status.elapsedSeconds())));
   return kExitDone;
 }
 
@@ -478,7 +485,7 @@ int runNegative(const LibraryOptions& options) {
     Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "read");
     const std::vector<StoredNegativeWord> words = storedNegativeWords(database);
     if (words.empty()) {
-      say("no negative words in " + options.library);
+      say(_f("no negative words in {0}", options.library));
       return kExitDone;
     }
     std::string text;
@@ -493,25 +500,24 @@ int runNegative(const LibraryOptions& options) {
     for (const std::string& list : options.lists) {
       const cli::SeedsReading reading = cli::readSeedsFile(list);
       if (!reading.error.empty()) {
-        say("cannot read negative words from " + (list == "-" ? std::string("standard input") : list) + ": " +
-            reading.error);
+        say(_f("cannot read negative words from {0}: {1}", list == "-" ? _("standard input") : list, reading.error));
         return kExitFailed;
       }
       words.insert(words.end(), reading.seeds.begin(), reading.seeds.end());
     }
     Database database = openLibrary(libraryPath, OpenMode::CreateIfMissing, "write");
     const NegativeWordsAdded counts = addNegativeWords(database, words);
-    say(plural(counts.added, "negative word", "negative words") + " added to " + options.library + ", " +
-        withThousands(counts.known) + " already there");
+    say(_n("{0} negative word added to {1}, {2} already there", "{0} negative words added to {1}, {2} already there",
+           counts.added, withThousands(counts.added), options.library, withThousands(counts.known)));
     return kExitDone;
   }
 
   // Words that cannot be negative words are refused before the library is
   // touched, as --exclude refuses them.
   for (const std::string& word : options.words) {
-    if (!isUtf8Argument(word, "negative word")) return kExitFailed;
+    if (!isUtf8Argument(word, _("negative word"))) return kExitFailed;
     if (options.negativeAction == NegativeAction::Add && text::normaliseKeyword(word).empty()) {
-      say("negative word " + inQuotes(word) + " is blank: it would hide every keyword");
+      say(_f("negative word {0} is blank: it would hide every keyword", inQuotes(word)));
       return kExitFailed;
     }
   }
@@ -522,10 +528,10 @@ int runNegative(const LibraryOptions& options) {
       if (addNegativeWord(database, word)) {
         ++added;
       } else {
-        say(inQuotes(word) + " is a negative word already");
+        say(_f("{0} is a negative word already", inQuotes(word)));
       }
     }
-    say(plural(added, "negative word", "negative words") + " added to " + options.library);
+    say(_n("{0} negative word added to {1}", "{0} negative words added to {1}", added, withThousands(added), options.library));
     return kExitDone;
   }
 
@@ -536,11 +542,11 @@ int runNegative(const LibraryOptions& options) {
     if (removeNegativeWord(database, word)) {
       ++removed;
     } else {
-      say(inQuotes(word) + " is not a negative word in " + options.library);
+      say(_f("{0} is not a negative word in {1}", inQuotes(word), options.library));
       allThere = false;
     }
   }
-  say(plural(removed, "negative word", "negative words") + " removed from " + options.library);
+  say(_n("{0} negative word removed from {1}", "{0} negative words removed from {1}", removed, withThousands(removed), options.library));
   return allThere ? kExitDone : kExitFailed;
 }
 
@@ -573,7 +579,7 @@ int runLibrary(int argc, char** argv) {
   } catch (const roots::WordListError& error) {
     say(error.what());
   } catch (const std::bad_alloc&) {
-    say("out of memory");
+    say(_("out of memory"));
   }
   return kExitFailed;
 }

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "i18n/translate.h"
 #include "cli/console.h"
 #include "cli/csv.h"
 #include "library/exchange/export_writer.h"
@@ -67,7 +68,7 @@ class CsvWriter final : public ExportWriter {
 }  // namespace
 
 void putCsv(std::FILE* stream, const std::string& name, std::string_view bytes, bool last) {
-  const auto fail = [&] { throw ExportError("cannot write " + name + ": " + std::strerror(errno)); };
+  const auto fail = [&] { throw ExportError(i18n::_f("cannot write {0}: {1}", name, std::strerror(errno))); };
   if (!bytes.empty()) {
     if (stream == stdout && cli::standardOutput().toConsole()) {
       if (!cli::standardOutput().write(bytes)) fail();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "i18n/translate.h"
 #include "cli/platform.h"
 #include "library/exchange/export_writer.h"
 
@@ -26,7 +27,7 @@ ExportOutput::~ExportOutput() {
 
 void ExportOutput::checkWritable(const std::string& name) {
   std::unique_ptr<std::FILE, FileCloser> file(cli::openFile(m_partial, "wb"));
-  if (!file) throw ExportError("cannot write " + name + ": " + std::strerror(errno));
+  if (!file) throw ExportError(i18n::_f("cannot write {0}: {1}", name, std::strerror(errno)));
 }
 
 std::FILE* ExportOutput::openForCsv(const std::string& name) {
@@ -35,18 +36,18 @@ std::FILE* ExportOutput::openForCsv(const std::string& name) {
     return stdout;
   }
   m_file.reset(cli::openFile(m_partial, "wb"));
-  if (!m_file) throw ExportError("cannot write " + name + ": " + std::strerror(errno));
+  if (!m_file) throw ExportError(i18n::_f("cannot write {0}: {1}", name, std::strerror(errno)));
   return m_file.get();
 }
 
 void ExportOutput::complete(const std::string& name) {
   if (m_file && std::fclose(m_file.release()) != 0) {
-    throw ExportError("cannot write " + name + ": " + std::strerror(errno));
+    throw ExportError(i18n::_f("cannot write {0}: {1}", name, std::strerror(errno)));
   }
   if (m_partial.empty()) return;
   std::error_code error;
   fs::rename(m_partial, m_target, error);
-  if (error) throw ExportError("cannot write " + name + ": " + error.message());
+  if (error) throw ExportError(i18n::_f("cannot write {0}: {1}", name, error.message()));
   m_done = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include "i18n/translate.h"
 #include "cli/csv.h"
 #include "cli/platform.h"
 #include "library/exchange/export_writer.h"
@@ -75,7 +76,7 @@ class XlsxTableWriter final : public TableWriter {
     options.use_zip64 = LXW_TRUE;
     const std::string path = cli::utf8OfPath(file);
     m_workbook = workbook_new_opt(path.c_str(), &options);
-    if (m_workbook == nullptr) throw ExportError("cannot write " + m_name + ": cannot create the workbook");
+    if (m_workbook == nullptr) throw ExportError(i18n::_f("cannot write {0}: {1}", m_name, i18n::_("cannot create the workbook")));
     m_header = workbook_add_format(m_workbook);
     format_set_bold(m_header);
     startSheet();
@@ -113,7 +114,7 @@ class XlsxTableWriter final : public TableWriter {
     lxw_workbook* workbook = m_workbook;
     m_workbook = nullptr;
     const lxw_error error = workbook_close(workbook);
-    if (error != LXW_NO_ERROR) throw ExportError("cannot write " + m_name + ": " + lxw_strerror(error));
+    if (error != LXW_NO_ERROR) throw ExportError(i18n::_f("cannot write {0}: {1}", m_name, lxw_strerror(error)));
   }
 
  private:
@@ -128,7 +129,7 @@ class XlsxTableWriter final : public TableWriter {
     ++m_sheets;
     const std::string sheetName = m_sheets == 1 ? m_sheetName : m_sheetName + " " + std::to_string(m_sheets);
     m_sheet = workbook_add_worksheet(m_workbook, sheetName.c_str());
-    if (m_sheet == nullptr) throw ExportError("cannot write " + m_name + ": cannot add a sheet");
+    if (m_sheet == nullptr) throw ExportError(i18n::_f("cannot write {0}: {1}", m_name, i18n::_("cannot add a sheet")));
     for (lxw_col_t column = 0; column < m_columns.size(); ++column) {
       check(worksheet_set_column(m_sheet, column, column, m_columns[column].width, nullptr));
       check(worksheet_write_string(m_sheet, 0, column, m_columns[column].title.c_str(), m_header));
@@ -144,7 +145,7 @@ class XlsxTableWriter final : public TableWriter {
   }
 
   void check(lxw_error error) const {
-    if (error != LXW_NO_ERROR) throw ExportError("cannot write " + m_name + ": " + lxw_strerror(error));
+    if (error != LXW_NO_ERROR) throw ExportError(i18n::_f("cannot write {0}: {1}", m_name, lxw_strerror(error)));
   }
 
   std::string m_name;

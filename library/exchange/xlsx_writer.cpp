@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/translate.h"
 #include "cli/platform.h"
 #include "library/exchange/export_writer.h"
 #include "library/exchange/local_time.h"
@@ -47,7 +48,7 @@ class XlsxWriter final : public ExportWriter {
     options.use_zip64 = LXW_TRUE;
     const std::string path = cli::utf8OfPath(file);
     m_workbook = workbook_new_opt(path.c_str(), &options);
-    if (m_workbook == nullptr) throw ExportError("cannot write " + m_name + ": cannot create the workbook");
+    if (m_workbook == nullptr) throw ExportError(i18n::_f("cannot write {0}: {1}", m_name, i18n::_("cannot create the workbook")));
 
     m_header = workbook_add_format(m_workbook);
     format_set_bold(m_header);
@@ -92,7 +93,7 @@ class XlsxWriter final : public ExportWriter {
     lxw_workbook* workbook = m_workbook;
     m_workbook = nullptr;
     const lxw_error error = workbook_close(workbook);
-    if (error != LXW_NO_ERROR) throw ExportError("cannot write " + m_name + ": " + lxw_strerror(error));
+    if (error != LXW_NO_ERROR) throw ExportError(i18n::_f("cannot write {0}: {1}", m_name, lxw_strerror(error)));
   }
 
  private:
@@ -100,7 +101,7 @@ class XlsxWriter final : public ExportWriter {
     ++m_sheets;
     const std::string sheetName = m_sheets == 1 ? "keywords" : "keywords " + std::to_string(m_sheets);
     m_sheet = workbook_add_worksheet(m_workbook, sheetName.c_str());
-    if (m_sheet == nullptr) throw ExportError("cannot write " + m_name + ": cannot add a sheet");
+    if (m_sheet == nullptr) throw ExportError(i18n::_f("cannot write {0}: {1}", m_name, i18n::_("cannot add a sheet")));
     for (lxw_col_t column = 0; column < kColumns; ++column) {
       check(worksheet_set_column(m_sheet, column, column, kColumnsShown[column].width, nullptr));
     }
@@ -131,7 +132,7 @@ class XlsxWriter final : public ExportWriter {
   }
 
   void check(lxw_error error) const {
-    if (error != LXW_NO_ERROR) throw ExportError("cannot write " + m_name + ": " + lxw_strerror(error));
+    if (error != LXW_NO_ERROR) throw ExportError(i18n::_f("cannot write {0}: {1}", m_name, lxw_strerror(error)));
   }
 
   std::string m_name;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "i18n/translate.h"
 #include "service/code_page.h"
 #include "service/code_page_rules.h"
 #include "text/keyword_key.h"
@@ -29,14 +30,14 @@ bool wellFormed(std::string_view bytes, Step step) {
 std::vector<std::string> parseWordList(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   // A NUL byte means UTF-16 or a binary file, never a word list.
-  if (bytes.find('\0') != std::string_view::npos) throw WordListError("not UTF-8 or GBK text");
+  if (bytes.find('\0') != std::string_view::npos) throw WordListError(i18n::_("not UTF-8 or GBK text"));
   std::string converted;
   if (wellFormed(bytes, code_page::utf8Sequence)) {
     converted = bytes;
   } else if (wellFormed(bytes, code_page::gbkSequence)) {
     converted = gbkToUtf8(bytes);
   } else {
-    throw WordListError("not UTF-8 or GBK text");
+    throw WordListError(i18n::_("not UTF-8 or GBK text"));
   }
   std::vector<std::string> words;
   std::string_view rest = converted;
@@ -55,21 +56,21 @@ std::vector<std::string> parseWordList(std::string_view bytes) {
 std::vector<std::string> readWordList(const std::filesystem::path& file) {
   std::error_code ignored;
   if (std::filesystem::is_directory(file, ignored)) {
-    throw WordListError("cannot read " + file.string() + ": it is a folder");
+    throw WordListError(i18n::_f("cannot read {0}: it is a folder", file.string()));
   }
   errno = 0;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     const int error = errno;
-    throw WordListError("cannot read " + file.string() + ": " +
-                        (error != 0 ? std::strerror(error) : "cannot open the file"));
+    throw WordListError(i18n::_f("cannot read {0}: {1}", file.string(),
+                                 error != 0 ? std::string(std::strerror(error)) : i18n::_("cannot open the file")));
   }
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw WordListError("cannot read " + file.string() + ": read error");
+  if (in.bad()) throw WordListError(i18n::_f("cannot read {0}: {1}", file.string(), i18n::_("read error")));
   try {
     return parseWordList(bytes);
   } catch (const WordListError& error) {
-    throw WordListError("cannot read " + file.string() + ": " + error.what());
+    throw WordListError(i18n::_f("cannot read {0}: {1}", file.string(), error.what()));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -166,6 +167,46 @@ TEST(DemoService, RefusesToShareAPortWithARunningInstance) {
   ASSERT_TRUE(second.started());
   EXPECT_EQ(second.waitForExit(), 1);
   EXPECT_EQ(first.terminate(), 0);
+}
+
+// The help and the errors in the user's language or --lang's, with the same
+// exit codes in both.
+TEST(DemoService, SpeaksTheUsersLanguageWithTheSameExitCodes) {
+  const struct {
+    const char* name;
+    const char* arguments;
+    int exitCode;
+    const char* chineseText;
+    const char* englishText;
+  } rows[] = {
+      {"help", "--help", 0, "用法：quorvane-demo-service", "usage: quorvane-demo-service"},
+      {"a bad number", "--port x", 2, "--port 只接受 0 到 65535 的数字，不接受 x", "--port takes a number from 0 to 65535, not x"},
+      {"an unknown option", "--bogus", 2, "在 127.0.0.1 上按关键词服务的格式提供", "Serves made-up keyword answers"},
+      {"a bad --lang", "--lang fr", 2, "fr 既不是 zh 也不是 en", "fr is neither zh nor en"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const bool chinese : {true, false}) {
+      const std::string command = std::string("LANGUAGE= LC_ALL= LC_MESSAGES= LANG=") +
+                                  (chinese ? "zh_CN.UTF-8" : "en_US.UTF-8") + " '" + QUORVANE_DEMO_SERVICE_PATH +
+                                  "' " + row.arguments + " 2>&1";
+      std::FILE* pipe = popen(command.c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      std::string output;
+      char buffer[4096];
+      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+      const int status = pclose(pipe);
+      EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.exitCode);
+      EXPECT_NE(output.find(chinese ? row.chineseText : row.englishText), std::string::npos) << output;
+    }
+  }
+  // --lang wherever it stands, over the environment.
+  std::FILE* pipe = popen((std::string("LANG=en_US.UTF-8 '") + QUORVANE_DEMO_SERVICE_PATH + "' --help --lang zh").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[64] = {};
+  const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+  pclose(pipe);
+  EXPECT_TRUE(std::string_view(buffer, got).starts_with("用法：")) << buffer;
 }
 
 }  // namespace

@@ -53,8 +53,14 @@ Finished run(const std::vector<std::string>& argv, const TempFolder& folder,
   std::vector<char*> argvPointers;
   for (std::string& a : arguments) argvPointers.push_back(a.data());
   argvPointers.push_back(nullptr);
+  // The parent's environment but what the test sets itself, and the test's own.
   std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    bool setByTest = false;
+    for (const std::string& own : environment) setByTest = setByTest || entry.starts_with(own.substr(0, own.find('=') + 1));
+    if (!setByTest) env.emplace_back(*e);
+  }
   env.insert(env.end(), environment.begin(), environment.end());
   std::vector<char*> envPointers;
   for (std::string& e : env) envPointers.push_back(e.data());
@@ -547,6 +553,77 @@ TEST(LibraryProgram, ExportsWhileAnotherConnectionWrites) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1][0], "手机");
   writer.database().execute("COMMIT");
+}
+
+// The program speaks the user's language, or the one --lang names, wherever it
+// stands; exit codes, the library and the report's page do not change with it.
+TEST(LibraryProgram, SpeaksTheUsersLanguageWithTheSameExitCodes) {
+  TempFolder folder;
+  writeFile(folder / "list.txt", "手机壳\n华为手机壳\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;  // LIB: a library of its own for each language
+    int exitCode;
+    const char* chineseText;
+    const char* englishText;
+  } rows[] = {
+      {"help and the parser's words", {"--help"}, 0, "用法: quorvane-library [选项] 子命令", "Usage: quorvane-library [OPTIONS] SUBCOMMAND"},
+      {"help's commands", {"--help"}, 0, "命令:\n  export", "Subcommands:\n  export"},
+      {"a command's help", {"export", "--help"}, 0, "只保留最多 N 个字符的关键词", "keep only keywords of at most N characters"},
+      {"no command", {}, 1, "需要给出一个命令（参见 quorvane-library --help）", "A subcommand is required (see quorvane-library --help)"},
+      {"import", {"import", "LIB", "LIST"}, 0, "2 个新关键词，0 个已在 ", "2 new keywords, 0 already in "},
+      {"stats", {"stats", "LIB"}, 0, "已拓展的关键词      0", "expanded keywords   0"},
+      {"history of a keyword it lacks", {"history", "LIB", "无此词"}, 1, "中没有 \"无此词\"", "\"无此词\" is not in"},
+      {"no such library", {"export", "MISSING"}, 1, "无法导出 ", ": no such file"},
+      {"a blank negative word", {"negative", "add", "LIB", " "}, 1, "否定词 \" \" 是空白的", "negative word \" \" is blank"},
+      {"a bad number", {"export", "LIB", "--max-length", "0"}, 1, "0 不在 1 到", "0 is not between 1 and"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const bool chinese : {true, false}) {
+      const std::string tag = chinese ? "zh" : "en";
+      std::vector<std::string> arguments;
+      for (const std::string& argument : row.arguments) {
+        arguments.push_back(argument == "LIB"       ? (folder / (tag + ".db")).string()
+                            : argument == "LIST"    ? (folder / "list.txt").string()
+                            : argument == "MISSING" ? (folder / "missing.db").string()
+                                                    : argument);
+      }
+      const Finished done = library(arguments, folder, {chinese ? "LANG=zh_CN.UTF-8" : "LANG=en_US.UTF-8"});
+      EXPECT_EQ(done.exitCode, row.exitCode) << tag;
+      const std::string expected = chinese ? row.chineseText : row.englishText;
+      EXPECT_NE((done.out + done.err).find(expected), std::string::npos) << tag << ": " << done.out << done.err;
+    }
+  }
+
+  // The report's page is Chinese whatever the user's language, with its
+  // messages in the user's; --lang sets both, after the command's name too.
+  const struct {
+    const char* name;
+    std::string environment;
+    std::vector<std::string> lang;
+    const char* page;
+    const char* message;
+  } reports[] = {
+      {"English user", "LANG=en_US.UTF-8", {}, "<html lang=\"zh-CN\"", " written to "},
+      {"Chinese user", "LANG=zh_CN.UTF-8", {}, "<html lang=\"zh-CN\"", "已写入"},
+      {"--lang en", "LANG=zh_CN.UTF-8", {"--lang", "en"}, "<html lang=\"en\"", " written to "},
+      {"--lang zh first", "LANG=en_US.UTF-8", {"--lang=zh"}, "<html lang=\"zh-CN\"", "已写入"},
+  };
+  for (const auto& report : reports) {
+    SCOPED_TRACE(report.name);
+    const fs::path page = folder / "report.html";
+    std::vector<std::string> arguments = {"report", (folder / "zh.db").string(), "-o", page.string(), "-q"};
+    if (!report.lang.empty() && report.lang[0] == "--lang=zh") {
+      arguments.insert(arguments.begin(), report.lang.begin(), report.lang.end());
+    } else {
+      arguments.insert(arguments.end(), report.lang.begin(), report.lang.end());
+    }
+    const Finished done = library(arguments, folder, {report.environment});
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_NE(readFile(page).find(report.page), std::string::npos);
+    EXPECT_NE(done.err.find(report.message), std::string::npos) << done.err;
+  }
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ LANGUAGES = {
         # Short forms on the chart axes: 万 where English says K.
         "axis-small": ["4500", "5000", "5500"], "axis-large": ["8万", "9万", "10万"],
         "footer": "由 Quorvane 生成 \u00b7 独立的文件，不从网络加载任何内容",
+        "ungrouped": "未归组",
     },
     "en": {
         "tag": "en", "title": "Keyword library report", "made": "made {}",
@@ -107,7 +108,7 @@ def fixture():
     roots = [("手机壳", 3, 110400), ("shoe", 241, sum((n * 37) % 500 for n in range(241))),
              ("华为", 2, 103400), ("<b>root</b>", 1, 5), ("一个很长很长很长很长的词根名字", 1, 1)]
     groups = [("shoe", 241, roots[1][2]), ("手机壳", 3, 110400), ("</script>", 2, 23),
-              ("ungrouped", 5, 55)]
+              ("(ungrouped)", 5, 55)]
     return keywords, roots, groups
 
 
@@ -305,8 +306,11 @@ def check_page(browser, url, lang, keywords, roots, groups, summary, fail):
         "Array.from(document.querySelectorAll('#groups-table tbody tr')).map(function (tr) {"
         " return Array.from(tr.cells).map(function (td) { return td.textContent; }); })")
     total_size = sum(g[1] for g in groups)
+    # The ungrouped keywords' group shows in the page's language; its key in
+    # the data stays as the groups CSV has it.
     fail.equal("groups", [[g[0], g[1], g[3]] for g in shown_groups],
-               [[g[0], fmt(g[1]), fmt(g[2])] for g in groups])
+               [[t.get("ungrouped", "(ungrouped)") if g[0] == "(ungrouped)" else g[0], fmt(g[1]), fmt(g[2])]
+                for g in groups])
     fail.equal("group share", shown_groups[1][2], "%.1f%%" % (100 * 3 / total_size))
 
     # The keywords: sorted by total, largest first, rows without figures last,
@@ -554,8 +558,10 @@ def check_program_report(browser, page, library, expected, lang, fail):
     shown_groups = browser.evaluate(
         "Array.from(document.querySelectorAll('#groups-table tbody tr')).map(function (tr) {"
         " return Array.from(tr.cells).map(function (td) { return td.textContent; }); })")
+    # The groups CSV's key "(ungrouped)" shows in the page's language.
     fail.equal("program: groups", [[g[0], g[1], g[3]] for g in shown_groups],
-               [[g[0], fmt(g[1]), fmt(g[2])] for g in expected["groups"][:15]])
+               [[t.get("ungrouped", "(ungrouped)") if g[0] == "(ungrouped)" else g[0], fmt(g[1]), fmt(g[2])]
+                for g in expected["groups"][:15]])
     fail.equal("program: group sizes add up to the keywords", sum(g[1] for g in expected["groups"]), keywords)
 
     set_filter(browser, "keywords", "<")

@@ -2,7 +2,7 @@
 // can be run and tested offline. It answers the two endpoints the tool asks
 // on 127.0.0.1 only.
 //
-//   quorvane-demo-service [--port N] [--delay MS] [--limit R]
+//   quorvane-demo-service [--port N] [--delay MS] [--limit R] [--lang zh|en]
 //
 // --port: default 8765; 0 picks a free port. --delay holds each answer back
 // by MS milliseconds, as a real service's network time does. --limit refuses
@@ -12,7 +12,8 @@
 //   quorvane-demo-service --version
 //
 // Once it listens it prints "listening on 127.0.0.1:<port>" to stdout, which
-// scripts and tests wait for. Every request line goes to stderr. SIGINT and
+// scripts and tests wait for: that line stays the same in every language, as
+// the request lines do; its help and its errors speak the user's language. Every request line goes to stderr. SIGINT and
 // SIGTERM (Ctrl+C, Ctrl+Break or closing the console on Windows) stop it
 // cleanly.
 
@@ -35,6 +36,8 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/console.h"
+#include "i18n/translate.h"
 #include "quorvane/version.h"
 #include "service/keyword_service.h"
 #include "tools/demo-service/demo_answers.h"
@@ -48,21 +51,27 @@ constexpr auto kJson = "application/json; charset=utf-8";
 
 constexpr auto kHtml = "text/html; charset=utf-8";
 
-void printUsage(std::FILE* to) {
-  std::fputs("usage: quorvane-demo-service [--port N] [--delay MS] [--limit R]\n"
-             "Serves made-up keyword answers in the keyword service's form on 127.0.0.1, so that\n"
-             "Quorvane can be tried and tested offline.\n"
-             "\n"
-             "  --port N     listen on port N (default 8765; 0 picks a free port)\n"
-             "  --delay MS   hold each answer back MS milliseconds, as a real service's network does\n"
-             "  --limit R    refuse the requests beyond R in any second, with HTTP 429 and with a\n"
-             "               verification page by turns, as services that limit their callers do\n"
-             "  --help       show this help\n"
-             "  --version    show the version\n"
-             "\n"
-             "Once it listens it prints \"listening on 127.0.0.1:PORT\"; every request line goes to\n"
-             "standard error. Stop it with Ctrl+C or SIGTERM.\n",
-             to);
+using quorvane::i18n::_;
+using quorvane::i18n::_f;
+
+constexpr auto kProgram = "quorvane-demo-service";
+
+void printUsage(quorvane::cli::TextOutput& to) {
+  static_cast<void>(to.write(
+      _("usage: quorvane-demo-service [--port N] [--delay MS] [--limit R] [--lang zh|en]\n"
+        "Serves made-up keyword answers in the keyword service's form on 127.0.0.1, so that\n"
+        "Quorvane can be tried and tested offline.\n"
+        "\n"
+        "  --port N     listen on port N (default 8765; 0 picks a free port)\n"
+        "  --delay MS   hold each answer back MS milliseconds, as a real service's network does\n"
+        "  --limit R    refuse the requests beyond R in any second, with HTTP 429 and with a\n"
+        "               verification page by turns, as services that limit their callers do\n"
+        "  --lang L     the language of its help and errors: zh (Chinese) or en (English)\n"
+        "  --help       show this help\n"
+        "  --version    show the version\n"
+        "\n"
+        "Once it listens it prints \"listening on 127.0.0.1:PORT\"; every request line goes to\n"
+        "standard error. Stop it with Ctrl+C or SIGTERM.\n")));
 }
 
 struct Settings {
@@ -77,8 +86,17 @@ struct Settings {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      printUsage(stdout);
+      printUsage(quorvane::cli::standardOutput());
       std::exit(0);
+    }
+    // Already used to choose the language; only its value is checked here.
+    if (arg == "--lang" || arg.starts_with("--lang=")) {
+      const std::string_view value = arg == "--lang" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(7);
+      if (!quorvane::i18n::languageOfOption(value)) {
+        quorvane::cli::sayLine(kProgram, _f("{0} is neither zh nor en", value));
+        return std::nullopt;
+      }
+      continue;
     }
     if (arg == "--version") {
       std::printf("quorvane-demo-service %.*s\n", static_cast<int>(quorvane::kVersion.size()),
@@ -90,15 +108,14 @@ struct Settings {
                   : arg == "--limit" ? &settings.limit
                                      : nullptr;
     if (target == nullptr || i + 1 == argc) {
-      printUsage(stderr);
+      printUsage(quorvane::cli::standardError());
       return std::nullopt;
     }
     const int most = arg == "--port" ? 65535 : 1'000'000;
     const std::string_view value = argv[++i];
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), *target);
     if (ec != std::errc{} || end != value.data() + value.size() || *target < 0 || *target > most) {
-      std::fprintf(stderr, "quorvane-demo-service: %s takes a number from 0 to %d, not %s\n", argv[i - 1], most,
-                   argv[i]);
+      quorvane::cli::sayLine(kProgram, _f("{0} takes a number from 0 to {1}, not {2}", argv[i - 1], most, argv[i]));
       return std::nullopt;
     }
   }
@@ -162,6 +179,7 @@ BOOL WINAPI onConsoleControl(DWORD) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quorvane::i18n::useLanguageOf(argc, argv);
   const auto settings = parseSettings(argc, argv);
   if (!settings) return 2;
   const int port = settings->port;
@@ -186,7 +204,7 @@ int main(int argc, char** argv) {
       [&](const quorvane::demo::DemoRequest& request) { return answer(request, *settings, limit); });
   const auto bound = server.bind(static_cast<std::uint16_t>(port));
   if (!bound) {
-    std::fprintf(stderr, "quorvane-demo-service: cannot listen on %s:%d\n", kHost, port);
+    quorvane::cli::sayLine(kProgram, _f("cannot listen on {0}:{1}", kHost, port));
     return 1;
   }
   std::printf("listening on %s:%u\n", kHost, static_cast<unsigned>(*bound));

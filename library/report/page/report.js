@@ -374,8 +374,13 @@ function makeGrid(o) {
   return { sortBy: sortBy, goTo: goTo };
 }
 
+// The group of keywords with no shared root is "(ungrouped)" in the data, as
+// in the groups CSV that scripts read (no root can be spelt so); people see it
+// named in the page's language.
+var UNGROUPED_KEY = '(ungrouped)';
+
 function renderGroups() {
-  var groups = data.groups;
+  var groups = data.groups.map(function (g) { return g[0] === UNGROUPED_KEY ? [t('ungrouped')].concat(g.slice(1)) : g; });
   var totalKeywords = 0, totalVolume = 0, largest = 1;
   groups.forEach(function (g) { totalKeywords += g[1]; totalVolume += g[2]; largest = Math.max(largest, g[1]); });
   makeGrid({
