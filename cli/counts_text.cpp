@@ -23,15 +23,21 @@ std::string oneDecimal(double value) {
   return text;
 }
 
-std::string paddedTo(std::string_view text, std::size_t columns, bool right) {
+std::size_t displayColumns(std::string_view text) {
   std::size_t width = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
     if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
-    // Three-byte UTF-8 from U+1100 on and four-byte sequences: the wide
-    // characters (CJK, full-width forms) a terminal gives two columns.
-    width += byte >= 0xF0 || (byte >= 0xE1 && byte < 0xF0) ? 2 : 1;
+    // Three-byte UTF-8 from U+1000 on and four-byte sequences: near enough
+    // the wide characters (CJK, full-width forms) a terminal gives two
+    // columns; the texts shown are ASCII and Chinese.
+    width += byte >= 0xE1 ? 2 : 1;
   }
+  return width;
+}
+
+std::string paddedTo(std::string_view text, std::size_t columns, bool right) {
+  const std::size_t width = displayColumns(text);
   if (width >= columns) return std::string(text);
   const std::string blanks(columns - width, ' ');
   return right ? blanks + std::string(text) : std::string(text) + blanks;

@@ -16,6 +16,10 @@ namespace quorvane::cli {
 // "9.8": a rate or a time in seconds, to one decimal.
 [[nodiscard]] std::string oneDecimal(double value);
 
+// The columns a terminal shows the UTF-8 text in: two for a Chinese
+// character, one for ASCII.
+[[nodiscard]] std::size_t displayColumns(std::string_view text);
+
 // The text padded with blanks to the columns given, counting a Chinese
 // character as the two columns a terminal shows it in; at the right with
 // `right`. A text as wide or wider is returned as it is.

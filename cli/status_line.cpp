@@ -1,5 +1,7 @@
 #include "cli/status_line.h"
 
+#include "cli/counts_text.h"
+
 namespace quorvane::cli {
 namespace {
 
@@ -26,14 +28,15 @@ void StatusLine::clear() {
 }
 
 // Over the line shown before, from its start, with blanks where the new text
-// is shorter. The text is ASCII, so its bytes are its columns. No escape
-// sequence: a Windows console shows those as text unless a program turns
-// them on.
+// is shorter, counted in the columns the terminal shows (a Chinese character
+// takes two, and three bytes). No escape sequence: a Windows console shows
+// those as text unless a program turns them on.
 void StatusLine::draw(std::string_view text) {
   std::string drawn = "\r";
   drawn += text;
-  if (text.size() < m_width) drawn.append(m_width - text.size(), ' ');
-  m_width = text.size();
+  const std::size_t width = displayColumns(text);
+  if (width < m_width) drawn.append(m_width - width, ' ');
+  m_width = width;
   // A line that cannot be drawn is no reason to stop the work.
   static_cast<void>(m_output.write(drawn));
 }

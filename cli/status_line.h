@@ -2,7 +2,7 @@
 
 // The status line of a long run, export or import: on a terminal only, on
 // standard error, rewritten in place at most four times a second and removed
-// before any other message. Its text is ASCII.
+// before any other message. Its text is UTF-8, in the program's language.
 
 #include <chrono>
 #include <cstdio>

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/platform.h"
+#include "i18n/translate.h"
 #include "cli/word_list_file.h"
 #include "service/code_page.h"
 
@@ -95,9 +96,9 @@ ListEncoding encodingOf(const std::filesystem::path& file) {
   });
   if (!found.error.empty()) return found;
   if (!utf8 && startsWithMark) {
-    found.error = "it begins as UTF-8 but holds bytes that are not UTF-8";
+    found.error = i18n::_("it begins as UTF-8 but holds bytes that are not UTF-8");
   } else if (!utf8 && !gbk) {
-    found.error = "it is neither UTF-8 nor GBK text";
+    found.error = i18n::_("it is neither UTF-8 nor GBK text");
   }
   found.encoding = utf8 ? Encoding::Utf8 : Encoding::Gbk;
   return found;
