@@ -93,7 +93,9 @@ foreach(target IN LISTS man_programs)
   add_custom_command(
     OUTPUT ${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}/man
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUTPUT=${page}.commands
+    # The pages are English: the programs speak the builder's language else.
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8
+            ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUTPUT=${page}.commands
             -DSEE_ALSO=${see_also}
             -P ${CMAKE_CURRENT_LIST_DIR}/man-commands.cmake
     # The date on the page is the release's, not the build's.
