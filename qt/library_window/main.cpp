@@ -1,4 +1,4 @@
-// quorvane-library-gui [--host HOST[:PORT]] [LIBRARY]: the library window.
+// quorvane-library-gui [--host HOST[:PORT]] [--lang zh|en] [LIBRARY]: the library window.
 // A library named on the command line (a .db dropped on the program, or
 // "Open with") is opened; without one, the last library opened.
 
@@ -7,29 +7,36 @@
 #include <QStringList>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "cli/console.h"
+#include "i18n/translate.h"
 #include "qt/library_window/library_window.h"
 #include "qt/library_window/shown_text.h"
 #include "quorvane/version.h"
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: quorvane-library-gui [--host HOST[:PORT]] [LIBRARY]\n"
-    "       quorvane-library-gui --help | --version\n"
-    "The keyword library in a window: its keywords in one table with a quick filter, its negative\n"
-    "words, its groups by root, a keyword's figures day by day, and mining into it.\n"
-    "\n"
-    "  LIBRARY      the library to open (default: the one opened last)\n"
-    "  --host H     the keyword service mining asks, host or host:port (default: QUORVANE_SERVICE_HOST,\n"
-    "               else 127.0.0.1:8765, where quorvane-demo-service answers)\n"
-    "  --help       show this help\n"
-    "  --version    show the version\n";
+std::string usage() {
+  return quorvane::i18n::_(
+      "usage: quorvane-library-gui [--host HOST[:PORT]] [--lang zh|en] [LIBRARY]\n"
+      "       quorvane-library-gui --help | --version\n"
+      "The keyword library in a window: its keywords in one table with a quick filter, its negative\n"
+      "words, its groups by root, a keyword's figures day by day, and mining into it.\n"
+      "\n"
+      "  LIBRARY      the library to open (default: the one opened last)\n"
+      "  --host H     the keyword service mining asks, host or host:port (default: QUORVANE_SERVICE_HOST,\n"
+      "               else 127.0.0.1:8765, where quorvane-demo-service answers)\n"
+      "  --lang L     the language of its help and of the messages from the library: zh or en\n"
+      "  --help       show this help\n"
+      "  --version    show the version\n");
+}
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  quorvane::i18n::useLanguageOf(argc, argv);
   // Answered before Qt starts, so that they work without a display.
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -39,8 +46,7 @@ int main(int argc, char* argv[]) {
       return 0;
     }
     if (argument == "--help" || argument == "-h") {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return 0;
+      return quorvane::cli::standardOutput().write(usage()) ? 0 : 1;
     }
   }
 
@@ -55,6 +61,10 @@ int main(int argc, char* argv[]) {
   for (qsizetype at = 1; at < arguments.size(); ++at) {
     if (arguments[at] == QLatin1String("--host") && at + 1 < arguments.size()) {
       host = utf8(arguments[++at]);
+    } else if (arguments[at] == QLatin1String("--lang") && at + 1 < arguments.size()) {
+      ++at;  // used above, before Qt started
+    } else if (arguments[at].startsWith(QLatin1String("--lang="))) {
+      continue;
     } else {
       library = toPath(arguments[at]);
     }
