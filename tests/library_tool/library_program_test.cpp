@@ -596,6 +596,16 @@ TEST(LibraryProgram, SpeaksTheUsersLanguageWithTheSameExitCodes) {
     }
   }
 
+#ifdef QUORVANE_LIBRARY_GUI_PATH
+  // The library window's help, answered before it opens a window.
+  for (const bool chinese : {true, false}) {
+    const Finished help = run({QUORVANE_LIBRARY_GUI_PATH, "--help"}, folder,
+                              {chinese ? "LANG=zh_CN.UTF-8" : "LANG=en_US.UTF-8"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with(chinese ? "用法：quorvane-library-gui" : "usage: quorvane-library-gui")) << help.out;
+  }
+#endif
+
   // The report's page is Chinese whatever the user's language, with its
   // messages in the user's; --lang sets both, after the command's name too.
   const struct {
