@@ -45,6 +45,8 @@ foreach(kind untranslated only-fuzzy)
     message(FATAL_ERROR "msgattrib failed")
   endif()
   string(REGEX MATCHALL "\nmsgid \"[^\n]+" entries "${missing}")
+  # The header's empty message comes along with any missing one.
+  list(FILTER entries EXCLUDE REGEX "msgid \"\"$")
   if(entries)
     string(REPLACE ";" "\n" entries "${entries}")
     message(FATAL_ERROR "messages with no Chinese translation (${kind}) in ${PO}:${entries}\n"
