@@ -9,6 +9,7 @@
 #include "cli/console.h"
 #include "cli/parser_texts.h"
 #include "i18n/translate.h"
+#include "mining/fetch.h"
 #include "quorvane/version.h"
 #include "service/keyword_service.h"
 
@@ -69,14 +70,14 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                  _("rounds of expansion: 0 the seeds alone, 1 their recommended words, 2 theirs too ..."))
       ->type_name("N")
       ->capture_default_str()
-      ->check(range(0, 1000));
+      ->check(range(0, mining::kMostDepth));
   app.add_option("-o,--output", output, _("the CSV file to write (default: standard output; with --library, none)"))
       ->type_name("FILE");
   app.add_flag("--volumes", options.volumes, _("also ask for each keyword's search volumes (columns today,total)"));
   app.add_option("--pause", options.pauseMs, _("at least this many milliseconds between two requests"))
       ->type_name("MS")
       ->capture_default_str()
-      ->check(range(0, 3'600'000));
+      ->check(range(0, mining::kMostPauseMs));
   app.add_option("--retries", options.retries, _("try a failed request this many more times, after 1 s, 2 s, 4 s ..."))
       ->type_name("N")
       ->capture_default_str()
@@ -116,7 +117,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                  "same for any number"))
       ->type_name("N")
       ->capture_default_str()
-      ->check(range(1, 32));
+      ->check(range(1, mining::kMostJobs));
   double rate = 0;
   app.add_option("--rate", rate, _("at most this many requests start in any second, across jobs (default: no limit)"))
       ->type_name("R")

@@ -15,8 +15,8 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 set(pot ${WORK_DIR}/quorvane.pot)
 execute_process(
   COMMAND ${XGETTEXT} --language=C++ --from-code=UTF-8 --no-wrap --sort-by-file
-          --keyword=_ --keyword=_f:1 --keyword=_n:1,2
-          --flag=_:1:no-c-format --flag=_f:1:no-c-format --flag=_n:1:no-c-format --flag=_n:2:no-c-format
+          --keyword=_ --keyword=_f:1 --keyword=_n:1,2 --keyword=N_
+          --flag=_:1:no-c-format --flag=N_:1:no-c-format --flag=_f:1:no-c-format --flag=_n:1:no-c-format --flag=_n:2:no-c-format
           --add-comments=TRANSLATORS: --force-po --package-name=Quorvane --output=${pot} ${sources}
   RESULT_VARIABLE failed)
 if(failed)

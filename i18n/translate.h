@@ -5,9 +5,10 @@
 //   _("no seeds")                                    a plain message
 //   _f("cannot read {0}: {1}", path, why)            with values
 //   _n("{0} keyword failed", "{0} keywords failed", n, withThousands(n))
+//   N_("E&xit")                                      a constant, translated where shown
 //
 // The markers are what xgettext extracts into the catalog's template
-// (--keyword=_ --keyword=_f:1 --keyword=_n:1,2), so a message must be written
+// (--keyword=_ --keyword=_f:1 --keyword=_n:1,2 --keyword=N_), so a message must be written
 // as a string literal inside them. Values go in as numbered placeholders, so
 // that a translation may put them in another order. A message the catalog
 // lacks shows in English: never an empty line.
@@ -66,6 +67,29 @@ class Value {
 };
 
 [[nodiscard]] inline std::string _(std::string_view message) { return std::string(translated(message)); }
+
+// A message kept in a constant, for a table of captions, and translated each
+// time it is shown:
+//
+//   inline constexpr Message kQuit = N_("E&xit");
+//   button.setText(kQuit);              // "E&xit", or "退出(&X)" in Chinese
+//
+// N_ is the marker xgettext extracts; the constant itself holds the English.
+class Message {
+ public:
+  constexpr explicit Message(std::string_view english) : m_english(english) {}
+
+  [[nodiscard]] constexpr std::string_view english() const { return m_english; }
+  [[nodiscard]] std::string_view text() const { return translated(m_english); }
+  operator std::string_view() const { return text(); }
+  // Compared as it is shown.
+  friend bool operator==(const Message& message, std::string_view shown) { return message.text() == shown; }
+
+ private:
+  std::string_view m_english;
+};
+
+[[nodiscard]] constexpr Message N_(std::string_view english) { return Message(english); }
 
 template <typename... Values>
 [[nodiscard]] std::string _f(std::string_view message, const Values&... values) {

@@ -19,6 +19,7 @@
 #include "library/roots/root_index.h"
 #include "library/roots/word_list.h"
 #include "library_window/remembered.h"
+#include "i18n/translate.h"
 #include "library_window/texts.h"
 
 namespace quorvane::library_window {
@@ -98,14 +99,14 @@ class ThreadJob : public Base {
     } catch (const roots::WordListError& failure) {
       error = failure.what();
     } catch (const std::bad_alloc&) {
-      error = std::string(texts::kOutOfMemory);
+      error = std::string(texts::kOutOfMemory.text());
     }
     {
       const std::lock_guard lock(m_mutex);
       m_state.finished = true;
       m_state.cancelled = error.empty() && (summary.empty() || m_endedByCancel);
       m_state.error = std::move(error);
-      m_state.summary = summary.empty() && m_state.cancelled ? std::string(texts::kCancelled) : std::move(summary);
+      m_state.summary = summary.empty() && m_state.cancelled ? std::string(texts::kCancelled.text()) : std::move(summary);
     }
     if (m_notify) m_notify();
   }
@@ -125,7 +126,7 @@ using PlainJob = ThreadJob<Job>;
 void refuseTheLibrary(const fs::path& target, const fs::path& library) {
   std::error_code error;
   if (fs::equivalent(target, library, error)) {
-    throw library::ExportError(utf8Of(target.filename()) + ": " + std::string(texts::kIsTheLibrary));
+    throw library::ExportError(utf8Of(target.filename()) + ": " + std::string(texts::kIsTheLibrary.text()));
   }
 }
 
@@ -164,7 +165,7 @@ class ExportJob final : public PlainJob {
     // A cancel while the workbook was being put together still leaves no file.
     if (job.cancelled()) return {};
     output.complete(name);
-    return std::string(texts::kExported) + count(counts->written) + std::string(texts::kKeywordsUnit);
+    return i18n::_n("{0} keyword exported", "{0} keywords exported", counts->written, count(counts->written));
   }
 };
 
@@ -181,7 +182,7 @@ class ImportJob final : public PlainJob {
   static std::string import(const fs::path& library, const fs::path& list, PlainJob& job) {
     // A file that is no keyword list imports nothing.
     const std::string unusable = library::checkKeywordList(list);
-    if (!unusable.empty()) throw library::ExportError("cannot read " + utf8Of(list) + ": " + unusable);
+    if (!unusable.empty()) throw library::ExportError(i18n::_f("cannot read {0}: {1}", utf8Of(list), unusable));
     library::Database database = library::openLibrary(library, library::OpenMode::ExistingOnly, "import into");
     library::KeywordImport import(database, library::nowSeconds());
     const std::string error = library::readKeywordList(list, [&](std::string_view keyword) {
@@ -191,10 +192,9 @@ class ImportJob final : public PlainJob {
     });
     import.commit();
     if (job.cancelled()) job.markCancelled();
-    if (!error.empty()) throw library::ExportError("cannot read " + utf8Of(list) + ": " + error);
+    if (!error.empty()) throw library::ExportError(i18n::_f("cannot read {0}: {1}", utf8Of(list), error));
     const library::ImportCounts& counts = import.committed();
-    return std::string(texts::kImported) + count(counts.added) + std::string(texts::kImportedKnown) +
-           count(counts.known) + " 个";
+    return i18n::_f("Imported: {0} new keywords, {1} already there", count(counts.added), count(counts.known));
   }
 };
 
@@ -220,7 +220,8 @@ class ReportJob final : public PlainJob {
     if (!data || job.cancelled()) return {};
     // Written beside the target and put in place whole.
     library::writeReportFile(*data, target, language);
-    return std::string(texts::kReportWritten) + count(data->keywords.size()) + std::string(texts::kKeywordsUnit);
+    return i18n::_n("Report written: {0} keyword", "Report written: {0} keywords", data->keywords.size(),
+                    count(data->keywords.size()));
   }
 };
 
@@ -256,8 +257,7 @@ class GroupsJobImpl final : public ThreadJob<GroupsJob> {
       const std::lock_guard lock(m_mutex);
       m_groups = std::move(rows);
     }
-    return std::string(texts::kGrouped) + count(index.keywordCount()) + std::string(texts::kKeywordsUnit) + "，" +
-           count(groupCount) + std::string(texts::kGroupsUnit);
+    return i18n::_f("Grouped: {0} keywords, {1} groups", count(index.keywordCount()), count(groupCount));
   }
 
   mutable std::mutex m_mutex;

@@ -8,6 +8,7 @@
 
 #include "library/keyword_store.h"
 #include "library/library_file.h"
+#include "i18n/translate.h"
 #include "library_window/texts.h"
 #include "mining/crawl.h"
 #include "mining/fetch.h"
@@ -64,7 +65,7 @@ class MiningJob::Thread {
       // log, filed by the next opening of the library.
       message = error.what();
     } catch (const std::bad_alloc&) {
-      message = std::string(texts::kOutOfMemory);
+      message = std::string(texts::kOutOfMemory.text());
     }
     {
       const std::lock_guard lock(m_mutex);
@@ -84,11 +85,11 @@ class MiningJob::Thread {
       if (!text::normaliseKeyword(seed).empty()) seeds.push_back(seed);
     }
     if (seeds.empty()) {
-      message = std::string(texts::kNoSeeds);
+      message = std::string(texts::kNoSeeds.text());
       return false;
     }
     if (!m_settings.host.empty() && !isServiceHost(m_settings.host)) {
-      message = std::string(texts::kBadHost) + m_settings.host;
+      message = i18n::_f("Unusable service address: {0}", m_settings.host);
       return false;
     }
     library::Database database = library::openLibrary(m_library, library::OpenMode::ExistingOnly, "write");
@@ -153,7 +154,7 @@ class MiningJob::Thread {
     }
     if (result.stopped && fetcher.gaveUp()) {
       gaveUp = true;
-      message = std::string(texts::kServiceKeptRefusing);
+      message = std::string(texts::kServiceKeptRefusing.text());
     }
     return result.stopped;
   }

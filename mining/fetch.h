@@ -69,7 +69,10 @@ struct FetchSettings {
   Connections connections = Connections::keptAlive;
 };
 
+// The bounds of a run's settings, for every program that mines.
 inline constexpr int kMostJobs = 32;
+inline constexpr int kMostPauseMs = 3'600'000;
+inline constexpr int kMostDepth = 1000;
 // Refusals of one keyword, each after answers to others, that fail it.
 inline constexpr int kStrikesToFail = 3;
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "library_window/shown_texts.h"
 #include "library_window/texts.h"
+#include "library_window/window_rules.h"
 #include "qt/library_window/shown_text.h"
 
 namespace quorvane::library_window_qt {
@@ -80,8 +82,8 @@ QVariant KeywordTableModel::data(const QModelIndex& index, int role) const {
   switch (column) {
     case Column::Keyword: return qtText(row.keyword);
     case Column::Parent: return qtText(row.parent);
-    case Column::Today: return row.hasFigures ? groupedNumber(row.today) : QString();
-    case Column::Total: return row.hasFigures ? groupedNumber(row.total) : QString();
+    case Column::Today: return row.hasFigures ? qtText(library_window::grouped(row.today)) : QString();
+    case Column::Total: return row.hasFigures ? qtText(library_window::grouped(row.total)) : QString();
     case Column::Day: return row.hasFigures ? qtText(row.day) : QString();
     case Column::FirstSeen: return qtText(row.firstSeen);
   }
@@ -91,10 +93,8 @@ QVariant KeywordTableModel::data(const QModelIndex& index, int role) const {
 QVariant KeywordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= library_window::kColumnCount) return {};
   if (role == Qt::DisplayRole) return qtText(library_window::texts::kColumns[static_cast<std::size_t>(section)]);
-  // The first click on a column of figures shows the biggest first: that is
-  // what one looks for in search volumes.
   if (role == Qt::InitialSortOrderRole) {
-    return isFigure(static_cast<Column>(section)) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    return library_window::largestFirst(static_cast<Column>(section)) ? Qt::DescendingOrder : Qt::AscendingOrder;
   }
   return {};
 }

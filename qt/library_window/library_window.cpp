@@ -31,7 +31,9 @@
 #include <system_error>
 #include <utility>
 
+#include "library_window/shown_texts.h"
 #include "library_window/texts.h"
+#include "library_window/window_rules.h"
 #include "qt/library_window/file_dialogs.h"
 #include "qt/library_window/keyword_table.h"
 #include "qt/library_window/panels.h"
@@ -40,10 +42,6 @@
 namespace quorvane::library_window_qt {
 namespace texts = library_window::texts;
 namespace {
-
-// How often the table looks for keywords a running miner filed.
-constexpr int kMiningRefreshMs = 400;
-// The groups wait this long for the rows to settle before they are counted.
 
 QGroupBox* framed(std::string_view title, QWidget* inside) {
   auto* box = new QGroupBox(qtText(title));
@@ -61,7 +59,7 @@ LibraryWindow::LibraryWindow(std::filesystem::path configFolder) : m_configFolde
   createMenus();
   createControls();
   initActionsConnections();
-  m_refreshTimer.setInterval(kMiningRefreshMs);
+  m_refreshTimer.setInterval(library_window::kMiningRefresh);
   m_groupsTimer.setSingleShot(true);
   updateTitle();
   updateActions();
@@ -105,14 +103,9 @@ void LibraryWindow::createMenus() {
 
 void LibraryWindow::sortFromKeyboard(int column) {
   if (!m_rows) return;
-  QHeaderView* header = table->horizontalHeader();
-  Qt::SortOrder order = header->sortIndicatorOrder();
-  if (header->sortIndicatorSection() == column) {
-    order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-  } else {
-    order = model->headerData(column, Qt::Horizontal, Qt::InitialSortOrderRole).value<Qt::SortOrder>();
-  }
-  table->sortByColumn(column, order);
+  const library_window::RowOrder order =
+      library_window::nextOrder(m_rows->order(), static_cast<library_window::Column>(column));
+  table->sortByColumn(column, order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void LibraryWindow::createControls() {
@@ -331,10 +324,10 @@ void LibraryWindow::openLibraryDialog() {
 
 void LibraryWindow::updateTitle() {
   if (!m_document) {
-    setWindowTitle(qtText(texts::kProgram));
+    setWindowTitle(qtText(library_window::windowTitle(std::nullopt)));
     return;
   }
-  setWindowTitle(fromPath(m_document->file().filename()) + QStringLiteral(" - ") + qtText(texts::kProgram));
+  setWindowTitle(qtText(library_window::windowTitle(utf8(fromPath(m_document->file().filename())))));
 }
 
 void LibraryWindow::updateActions() {
@@ -371,10 +364,7 @@ void LibraryWindow::filterChanged() {
   if (!m_rows) return;
   library_window::RowFilter filter;
   filter.words = utf8(filterRow->words->text());
-  if (const QString minimum = filterRow->minTotal->text(); !minimum.isEmpty()) {
-    const qint64 value = minimum.toLongLong();
-    if (value > 0) filter.minTotal = value;
-  }
+  filter.minTotal = library_window::leastTotal(utf8(filterRow->minTotal->text()));
   filter.onlyWithFigures = filterRow->onlyWithFigures->isChecked();
   filter.group = m_rows->filter().group;
   if (filter == m_rows->filter()) return;
@@ -399,17 +389,8 @@ void LibraryWindow::takeRows() {
 }
 
 void LibraryWindow::updateStatus() {
-  if (!m_rows) {
-    statusCounts->setText(qtText(texts::kNoLibrary));
-    return;
-  }
-  const library_window::RowCounts now = m_rows->counts();
-  QString text = qtText(texts::kStatusInLibrary) + groupedNumber(static_cast<std::int64_t>(now.inLibrary)) +
-                 qtText(texts::kStatusShown) + groupedNumber(static_cast<std::int64_t>(now.shown));
-  text += qtText(texts::kStatusHidden) + groupedNumber(static_cast<std::int64_t>(now.hidden)) +
-          qtText(texts::kStatusEnd);
-  if (now.loading) text = qtText(texts::kLoading) + QStringLiteral("  ") + text;
-  statusCounts->setText(text);
+  statusCounts->setText(
+      qtText(library_window::statusLine(m_rows ? std::optional(m_rows->counts()) : std::nullopt)));
 }
 
 void LibraryWindow::showHistory() {
@@ -479,16 +460,16 @@ void LibraryWindow::copySelection() {
 
 void LibraryWindow::addNegativeWords(const QStringList& words) {
   if (!m_document) return;
-  QStringList refused;
+  std::vector<std::string> refused;
   for (const QString& word : words) {
     bool added = false;
     if (!guarded([&] { added = m_document->addNegativeWord(utf8(word.trimmed())); })) break;
-    if (!added) refused << word;
+    if (!added) refused.push_back(utf8(word));
   }
-  if (!refused.isEmpty()) {
-    statusBar()->showMessage(qtText(texts::kNegativeNotAdded) + refused.join(QStringLiteral("、")), kStatusMessageMs);
+  if (!refused.empty()) {
+    statusBar()->showMessage(qtText(library_window::negativeWordsNotAdded(refused)), kStatusMessageMs);
   }
-  if (refused.size() < words.size()) negativeWordsChanged();
+  if (static_cast<qsizetype>(refused.size()) < words.size()) negativeWordsChanged();
 }
 
 void LibraryWindow::addNegativeFromPanel() {
@@ -520,9 +501,7 @@ void LibraryWindow::importNegativeWords() {
     showError(qtText(result.error));
     return;
   }
-  statusBar()->showMessage(qtText(texts::kNegativeImported) + groupedNumber(static_cast<std::int64_t>(result.added)) +
-                               qtText(texts::kNegativeImportedEnd),
-                           kStatusMessageMs);
+  statusBar()->showMessage(qtText(library_window::negativeWordsImported(result.added)), kStatusMessageMs);
   negativeWordsChanged();
 }
 

@@ -17,7 +17,9 @@
 #endif
 
 #include "cli/word_list_file.h"
+#include "library_window/shown_texts.h"
 #include "library_window/texts.h"
+#include "library_window/window_rules.h"
 #include "qt/library_window/file_dialogs.h"
 #include "qt/library_window/library_window.h"
 #include "qt/library_window/panels.h"
@@ -25,16 +27,6 @@
 
 namespace quorvane::library_window_qt {
 namespace texts = library_window::texts;
-namespace {
-
-// The groups wait this long for the rows to settle before they are counted.
-constexpr int kGroupsDelayMs = 600;
-// While mining, the rows change all the time: the groups follow more slowly,
-// leaving the machine to the miner.
-constexpr int kGroupsWhileMiningMs = 5000;
-
-}  // namespace
-
 // Groups ------------------------------------------------------------------
 
 void LibraryWindow::groupsWanted() {
@@ -42,7 +34,7 @@ void LibraryWindow::groupsWanted() {
   // the groups it had, so that another can be chosen.
   if (!m_rows || m_rows->filter().group) return;
   if (!m_mining && sameRowsAsGrouped()) return;
-  if (!m_groupsTimer.isActive()) m_groupsTimer.start(m_mining ? kGroupsWhileMiningMs : kGroupsDelayMs);
+  if (!m_groupsTimer.isActive()) m_groupsTimer.start(m_mining ? library_window::kGroupsDelayWhileMining : library_window::kGroupsDelay);
 }
 
 bool LibraryWindow::sameRowsAsGrouped() const {
@@ -144,10 +136,7 @@ void LibraryWindow::takeMiningProgress() {
   miningPanel->setRunning(false);
   updateActions();
   if (m_rows) m_rows->refresh();
-  // A run that ended early for any reason (a stop, a service that kept
-  // refusing, a bad host) did not finish its walk.
-  const bool endedEarly = progress.stopped || progress.gaveUp || !progress.message.empty();
-  statusBar()->showMessage(qtText(endedEarly ? texts::kMiningStopped : texts::kMiningDone), kStatusMessageMs);
+  statusBar()->showMessage(qtText(library_window::miningEnded(progress)), kStatusMessageMs);
   if (!progress.message.empty()) showError(qtText(progress.message));
 }
 

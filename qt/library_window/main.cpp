@@ -28,7 +28,7 @@ std::string usage() {
       "  LIBRARY      the library to open (default: the one opened last)\n"
       "  --host H     the keyword service mining asks, host or host:port (default: QUORVANE_SERVICE_HOST,\n"
       "               else 127.0.0.1:8765, where quorvane-demo-service answers)\n"
-      "  --lang L     the language of its help and of the messages from the library: zh or en\n"
+      "  --lang L     the language of the window and of its help: zh or en\n"
       "  --help       show this help\n"
       "  --version    show the version\n");
 }

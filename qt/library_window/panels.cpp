@@ -10,14 +10,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <chrono>
 
+#include "library_window/shown_texts.h"
 #include "library_window/texts.h"
+#include "library_window/window_rules.h"
 #include "qt/library_window/shown_text.h"
 
 namespace quorvane::library_window_qt {
@@ -33,16 +33,14 @@ Widget* named(const char* objectName, Arguments&&... arguments) {
 
 // `mnemonic` off: the label's Alt key is taken by the menu bar.
 QLabel* labelFor(std::string_view text, QWidget* buddy, bool mnemonic = true) {
-  QString caption = qtText(text);
-  if (!mnemonic) caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
-  auto* label = new QLabel(caption);
+  auto* label = new QLabel(qtText(mnemonic ? std::string(text) : library_window::withoutMnemonic(text)));
   label->setBuddy(buddy);
   // A label names its control for a screen reader as well as for the eye.
-  buddy->setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QChar(0xff1a)));
+  buddy->setAccessibleName(qtText(library_window::plainCaption(text, true)));
   return label;
 }
 
-QTreeWidget* figuresTable(const char* objectName, const std::array<std::string_view, 3>& columns) {
+QTreeWidget* figuresTable(const char* objectName, const std::array<i18n::Message, 3>& columns) {
   auto* table = named<QTreeWidget>(objectName);
   table->setRootIsDecorated(false);
   table->setUniformRowHeights(true);
@@ -57,8 +55,8 @@ QTreeWidget* figuresTable(const char* objectName, const std::array<std::string_v
   return table;
 }
 
-QTreeWidgetItem* figuresRow(const QString& first, std::int64_t second, std::int64_t third) {
-  auto* item = new QTreeWidgetItem({first, groupedNumber(second), groupedNumber(third)});
+QTreeWidgetItem* figuresRow(const QString& first, const std::string& second, const std::string& third) {
+  auto* item = new QTreeWidgetItem({first, qtText(second), qtText(third)});
   item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   return item;
@@ -137,22 +135,14 @@ void GroupsPanel::setGroups(const std::vector<library_window::GroupRow>& groups,
   // Filling the list is not the user choosing a group.
   const QSignalBlocker quiet(list);
   list->clear();
-  std::uint64_t keywords = 0;
-  std::int64_t total = 0;
-  for (const library_window::GroupRow& group : groups) {
-    keywords += group.keywords;
-    total += group.total;
-  }
-  auto* all = figuresRow(qtText(texts::kAllGroups), static_cast<std::int64_t>(keywords), total);
-  list->addTopLevelItem(all);
-  QTreeWidgetItem* current = all;
+  QTreeWidgetItem* current = nullptr;
   QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(groups.size()));
-  for (const library_window::GroupRow& group : groups) {
-    auto* item = figuresRow(qtText(group.ungrouped ? texts::kUngrouped : group.root),
-                            static_cast<std::int64_t>(group.keywords), group.total);
-    item->setData(0, Qt::UserRole, qtText(group.root));  // the filter's key; 全部 has none
-    if (selected && *selected == group.root) current = item;
+  items.reserve(static_cast<qsizetype>(groups.size() + 1));
+  for (const library_window::GroupLine& line : library_window::groupLines(groups)) {
+    auto* item = figuresRow(qtText(line.name), line.keywords, line.total);
+    // The filter's key; the 全部 row has none, and is chosen unless another is.
+    if (line.root) item->setData(0, Qt::UserRole, qtText(*line.root));
+    if (current == nullptr || (selected && line.root == selected)) current = item;
     items << item;
   }
   list->addTopLevelItems(items);
@@ -173,7 +163,7 @@ void HistoryPanel::setHistory(const std::vector<library_window::DayFigures>& day
   QList<QTreeWidgetItem*> items;
   // The latest day first: it is the one a user looks for.
   for (auto day = days.rbegin(); day != days.rend(); ++day) {
-    items << figuresRow(qtText(day->day), day->today, day->total);
+    items << figuresRow(qtText(day->day), library_window::grouped(day->today), library_window::grouped(day->total));
   }
   table->addTopLevelItems(items);
 }
@@ -186,15 +176,14 @@ MiningPanel::MiningPanel(QWidget* parent) : QWidget(parent) {
   seeds->setMaximumHeight(6 * seeds->fontMetrics().lineSpacing());
   seedsFile = named<QPushButton>("seedsFile", qtText(texts::kSeedsFromFile));
   depth = named<QSpinBox>("depth");
-  depth->setRange(0, 10);
-  depth->setValue(2);
   pause = named<QSpinBox>("pause");
-  pause->setRange(0, 60'000);
   pause->setSingleStep(50);
-  pause->setValue(100);
   jobs = named<QSpinBox>("jobs");
-  jobs->setRange(1, 32);
-  jobs->setValue(1);
+  for (const auto& [box, range] : {std::pair{depth, library_window::kDepthRange}, {pause, library_window::kPauseRange},
+                                   {jobs, library_window::kJobsRange}}) {
+    box->setRange(range.least, range.most);
+    box->setValue(range.initial);
+  }
   withVolumes = named<QCheckBox>("withVolumes", qtText(texts::kWithVolumes));
   start = named<QPushButton>("miningStart", qtText(texts::kStart));
   stop = named<QPushButton>("miningStop", qtText(texts::kStop));
@@ -239,10 +228,7 @@ MiningPanel::MiningPanel(QWidget* parent) : QWidget(parent) {
 
 library_window::MiningSettings MiningPanel::settings() const {
   library_window::MiningSettings settings;
-  for (const QString& line : seeds->toPlainText().split(QLatin1Char('\n'))) {
-    const QString seed = line.trimmed();
-    if (!seed.isEmpty()) settings.seeds.push_back(utf8(seed));
-  }
+  settings.seeds = library_window::seedLines(utf8(seeds->toPlainText()));
   settings.depth = depth->value();
   settings.volumes = withVolumes->isChecked();
   settings.pauseMs = pause->value();
@@ -257,22 +243,7 @@ void MiningPanel::setRunning(bool running) {
 }
 
 void MiningPanel::showProgress(const library_window::MiningProgress& shown) {
-  const double seconds = std::chrono::duration<double>(shown.elapsed).count();
-  counts->setText(QStringLiteral("%1 %2  %3 %4  %5 %6  %7 %8 %9")
-                      .arg(qtText(texts::kProgressKeywords), groupedNumber(static_cast<std::int64_t>(shown.keywords)),
-                           qtText(texts::kProgressRequests), groupedNumber(static_cast<std::int64_t>(shown.requests)),
-                           qtText(texts::kProgressFailed), groupedNumber(static_cast<std::int64_t>(shown.failed)),
-                           qtText(texts::kProgressElapsed), QString::number(seconds, 'f', 1), qtText(texts::kSeconds)));
-  // While the service pushes back, what it refused and the rate it brought the run to.
-  if (shown.refusals > 0) {
-    counts->setText(counts->text() + QStringLiteral("  %1 %2").arg(qtText(texts::kProgressRefused),
-                                                                   groupedNumber(static_cast<std::int64_t>(shown.refusals))));
-  }
-  if (shown.slowedTo) {
-    counts->setText(counts->text() + QStringLiteral("  %1 %2 %3").arg(qtText(texts::kSlowedTo),
-                                                                      QString::number(*shown.slowedTo, 'f', 1),
-                                                                      qtText(texts::kPerSecond)));
-  }
+  counts->setText(qtText(library_window::progressLine(shown)));
   // The bar follows the depth being expanded: how much of it is done.
   if (shown.finished) {
     progress->setValue(progress->maximum());

@@ -1,8 +1,9 @@
 #include "qt/library_window/shown_text.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
+
+#include "library_window/shown_texts.h"
 
 namespace quorvane::library_window_qt {
 
@@ -14,19 +15,7 @@ QString fromPath(const std::filesystem::path& path) {
   return QFile::decodeName(QByteArray::fromStdString(path.string()));
 }
 
-QString groupedNumber(std::int64_t number) {
-  const bool negative = number < 0;
-  // Through the unsigned magnitude, so that the most negative figure has one.
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
-  QString digits = QString::number(magnitude);
-  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
-  return negative ? QLatin1Char('-') + digits : digits;
-}
-
-QString dialogCaption(std::string_view menuText) {
-  static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&"));
-  return qtText(menuText).remove(mnemonic);
-}
+QString dialogCaption(std::string_view menuText) { return qtText(library_window::plainCaption(menuText)); }
 
 QString fileFilters(std::initializer_list<std::string_view> filters) {
   QStringList list;

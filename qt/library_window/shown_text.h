@@ -22,11 +22,7 @@ namespace quorvane::library_window_qt {
 [[nodiscard]] std::filesystem::path toPath(const QString& path);
 [[nodiscard]] QString fromPath(const std::filesystem::path& path);
 
-// 1234567 as "1,234,567": the grouping the status line and the counts use
-// whatever the system's locale.
-[[nodiscard]] QString groupedNumber(std::int64_t number);
-
-// A menu entry as a dialog's caption: "导出(&E)…" is "导出…".
+// A menu entry as a dialog's caption: "导出(&E)…" is "导出", "&Export…" "Export".
 [[nodiscard]] QString dialogCaption(std::string_view menuText);
 // A file dialog's filters, one text each.
 [[nodiscard]] QString fileFilters(std::initializer_list<std::string_view> filters);

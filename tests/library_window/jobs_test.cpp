@@ -109,7 +109,7 @@ TEST(ImportJob, AddsAListAsQuorvaneLibraryImportDoes) {
   writeFile(folder / "a.txt", "\xd2\xd1\xd3\xd0\r\n\xca\xd6\xbb\xfa\r\n#hashtag\r\n\r\n");  // GBK: 已有 手机
   const JobState state = finish(*startImport(file, folder / "a.txt", nullptr));
   EXPECT_EQ(state.error, "");
-  EXPECT_EQ(state.summary, "已导入：新增 2 个关键词，已有 1 个");
+  EXPECT_EQ(state.summary, "Imported: 2 new keywords, 1 already there");
   EXPECT_EQ(sql(file, "SELECT shown FROM keyword ORDER BY id;", folder), "已有\n手机\n#hashtag\n");
   const JobState bad = finish(*startImport(file, folder / "missing.txt", nullptr));
   EXPECT_NE(bad.error, "");

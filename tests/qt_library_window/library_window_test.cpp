@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -32,6 +33,7 @@
 
 #include "library/keyword_store.h"
 #include "library/library_file.h"
+#include "i18n/translate.h"
 #include "library_window/texts.h"
 #include "qt/library_window/file_dialogs.h"
 #include "qt/library_window/keyword_table.h"
@@ -255,8 +257,8 @@ TEST_F(LibraryWindowTest, NegativeWordsHideRowsAndRemovingThemBringsThemBack) {
   ASSERT_TRUE(settled(kLibraryRows - 2));
   EXPECT_EQ(rowOf(QStringLiteral("手机壳")), -1);
   EXPECT_EQ(window.counts().hidden, 2U);
-  EXPECT_TRUE(window.statusCounts->text().contains(qtText(texts::kStatusHidden) + QLatin1Char('2')))
-      << window.statusCounts->text().toStdString();
+  EXPECT_EQ(window.statusCounts->text(),
+            QStringLiteral("词库共 %1 个关键词，显示 %1 个（否定词隐藏 2 个）").arg(kLibraryRows - 2));
 
   // From the table's context menu: the selected keyword.
   chooseFromTableMenu(rowOf(QStringLiteral("二手手机")), texts::kAddAsNegative);
@@ -330,7 +332,7 @@ TEST_F(LibraryWindowTest, MinesWhileTheTableStaysUsableAndStopKeepsWhatWasFetche
   type(window.filterRow->words, QStringLiteral("新词"));
   ASSERT_TRUE(settled(3));
   EXPECT_TRUE(window.mining());
-  EXPECT_TRUE(window.miningPanel->counts->text().contains(qtText(texts::kProgressRequests)));
+  EXPECT_TRUE(window.miningPanel->counts->text().startsWith(QStringLiteral("关键词 "))) << window.miningPanel->counts->text().toStdString();
 
   QTest::mouseClick(window.miningPanel->stop, Qt::LeftButton);
   release = true;
@@ -500,10 +502,27 @@ TEST_F(LibraryWindowTest, ABadFileGetsAMessageNamingItAndStaysAsItWas) {
   EXPECT_EQ(window.model->rowCount(), kLibraryRows);
 }
 
+TEST(LibraryWindowLanguage, SpeaksEnglishOutsideAChineseEnvironment) {
+  struct English {
+    English() { i18n::useLanguage(i18n::Language::English); }
+    ~English() { i18n::useLanguage(i18n::Language::Chinese); }
+  } english;
+  TempFolder folder;
+  LibraryWindow window{folder / "config"};
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvane Library"));
+  EXPECT_EQ(window.menuBar()->actions().front()->text(), QStringLiteral("&File"));
+  EXPECT_EQ(window.filterRow->words->accessibleName(), QStringLiteral("Filter"));
+  EXPECT_EQ(window.miningPanel->start->text(), QStringLiteral("Start mining"));
+  EXPECT_EQ(window.statusCounts->text(),
+            QStringLiteral("No library is open. Open one or make a new one from the File menu."));
+}
+
 }  // namespace
 }  // namespace quorvane::library_window_qt
 
 int main(int argc, char* argv[]) {
+  // The window's tests read its Chinese captions; one test switches to English.
+  quorvane::i18n::useLanguage(quorvane::i18n::Language::Chinese);
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   ::testing::InitGoogleTest(&argc, argv);

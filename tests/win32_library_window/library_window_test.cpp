@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/translate.h"
 #include "library/roots/root_index.h"
 #include "library_window/texts.h"
 #include "tests/library_exchange/library_builder.h"
@@ -527,23 +528,42 @@ TEST(LibraryWindow, ABadFileIsNamedInAMessageAndLeftAsItWas) {
   EXPECT_EQ(library_window::lastLibrary(fixture.config), other);
 }
 
-TEST(LibraryProgram, TakesTheFirstArgumentOfItsCommandLine) {
+TEST(LibraryProgram, TakesTheLibraryAndTheLanguageFromItsCommandLine) {
   struct Case {
     const wchar_t* name;
     const wchar_t* commandLine;
-    std::optional<std::filesystem::path> argument;
+    std::optional<std::filesystem::path> library;
+    std::optional<std::wstring> language;
   };
   const Case cases[] = {
-      {L"none", L"quorvane-library-gui.exe", std::nullopt},
-      {L"none after a quoted program", L"\"C:\\Program Files\\Q\\quorvane-library-gui.exe\"  ", std::nullopt},
+      {L"none", L"quorvane-library-gui.exe", std::nullopt, std::nullopt},
+      {L"none after a quoted program", L"\"C:\\Program Files\\Q\\quorvane-library-gui.exe\"  ", std::nullopt,
+       std::nullopt},
       {L"a dropped file, quoted", L"\"C:\\Q\\quorvane-library-gui.exe\" \"C:\\My Files\\词库.db\"",
-       std::filesystem::path(L"C:\\My Files\\词库.db")},
-      {L"unquoted", L"q.exe C:\\kw.db other", std::filesystem::path(L"C:\\kw.db")},
+       std::filesystem::path(L"C:\\My Files\\词库.db"), std::nullopt},
+      {L"unquoted", L"q.exe C:\\kw.db other", std::filesystem::path(L"C:\\kw.db"), std::nullopt},
+      {L"a language before the library", L"q.exe --lang en kw.db", std::filesystem::path(L"kw.db"), L"en"},
+      {L"a language after it, with =", L"q.exe \"kw 2.db\" --lang=zh", std::filesystem::path(L"kw 2.db"), L"zh"},
+      {L"a language with no value", L"q.exe --lang", std::nullopt, std::nullopt},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(wideToUtf8(row.name));
-    EXPECT_EQ(firstArgument(row.commandLine), row.argument);
+    const LibraryArguments arguments = libraryArguments(row.commandLine);
+    EXPECT_EQ(arguments.library, row.library);
+    EXPECT_EQ(arguments.language, row.language);
   }
+}
+
+TEST(LibraryWindow, SpeaksEnglishOutsideAChineseEnvironment) {
+  struct English {
+    English() { i18n::useLanguage(i18n::Language::English); }
+    ~English() { i18n::useLanguage(i18n::Language::Chinese); }
+  } english;
+  LibraryFixture fixture;
+  auto window = openWindow(fixture);
+  EXPECT_EQ(windowText(window->hwnd()), "kw.db - Quorvane Library");
+  EXPECT_EQ(statusText(*window), "5 keywords in the library, 5 shown (0 hidden by negative words)");
+  EXPECT_EQ(windowText(window->start.hwnd()), "Start mining");
 }
 
 }  // namespace
@@ -555,6 +575,8 @@ int wmain(int argc, wchar_t* argv[]) {
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_BAR_CLASSES | ICC_PROGRESS_CLASS;
   InitCommonControlsEx(&controls);
+  // The window's tests read its Chinese captions; one test switches to English.
+  quorvane::i18n::useLanguage(quorvane::i18n::Language::Chinese);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

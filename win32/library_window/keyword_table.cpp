@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "library_window/shown_texts.h"
 #include "library_window/texts.h"
 #include "win32/library_window/shown_text.h"
 
@@ -29,9 +30,9 @@ std::wstring cellText(const library_window::ShownRow& row, int column) {
     case Column::Parent:
       return wide(row.parent);
     case Column::Today:
-      return row.hasFigures ? grouped(row.today) : std::wstring();
+      return row.hasFigures ? wide(library_window::grouped(row.today)) : std::wstring();
     case Column::Total:
-      return row.hasFigures ? grouped(row.total) : std::wstring();
+      return row.hasFigures ? wide(library_window::grouped(row.total)) : std::wstring();
     case Column::Day:
       return wide(row.day);
     case Column::FirstSeen:

@@ -7,14 +7,14 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstring>
-#include <limits>
 
 #include "cli/platform.h"
 #include "cli/word_list_file.h"
+#include "library_window/shown_texts.h"
 #include "library_window/texts.h"
+#include "library_window/window_rules.h"
 #include "win32/library_window/library_window.h"
 #include "win32/library_window/messages.h"
 #include "win32/library_window/shown_text.h"
@@ -26,25 +26,9 @@ namespace {
 namespace texts = library_window::texts;
 using library_window::Column;
 
-// A number box's value, clamped; `fallback` when it is empty.
-int numberIn(const Control& box, int least, int most, int fallback) {
-  const std::string text = wideToUtf8(box.text());
-  long long value = fallback;
-  if (!text.empty()) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) value = most;
-    else if (error != std::errc()) value = fallback;
-  }
-  return static_cast<int>(std::clamp<long long>(value, least, most));
-}
-
-// A menu's caption without its mnemonic and ellipsis: "导出(&E)…" as "导出".
-std::wstring plainCaption(std::string_view caption) {
-  std::wstring text = wide(caption);
-  const std::size_t mnemonic = text.find(L"(&");
-  if (mnemonic != std::wstring::npos) text.erase(mnemonic, text.find(L')', mnemonic) + 1 - mnemonic);
-  if (!text.empty() && text.back() == L'\u2026') text.pop_back();
-  return text;
+// A number box's value, by the rules both windows read it with.
+int numberIn(const Control& box, const library_window::NumberRange& range) {
+  return library_window::numberIn(wideToUtf8(box.text()), range);
 }
 
 void fillRows(HWND list, const std::vector<std::array<std::wstring, 3>>& rows) {
@@ -133,13 +117,13 @@ void LibraryWindow::closeLibrary() {
 }
 
 void LibraryWindow::showTitle() {
-  std::wstring title = wide(texts::kProgram);
-  if (m_document) title = m_document->file().filename().wstring() + L" - " + title;
-  SetWindowTextW(m_hwnd, title.c_str());
+  const std::optional<std::string> name =
+      m_document ? std::optional(wideToUtf8(m_document->file().filename().wstring())) : std::nullopt;
+  SetWindowTextW(m_hwnd, wide(library_window::windowTitle(name)).c_str());
 }
 
 void LibraryWindow::showStatus() {
-  const std::wstring line = m_rows ? statusLine(m_rows->counts()) : wide(texts::kNoLibrary);
+  const std::wstring line = wide(library_window::statusLine(m_rows ? std::optional(m_rows->counts()) : std::nullopt));
   SendMessageW(status.hwnd(), SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(line.c_str()));
 }
 
@@ -147,11 +131,7 @@ void LibraryWindow::applyFilter() {
   if (!m_rows) return;
   library_window::RowFilter wanted;
   wanted.words = wideToUtf8(filter.text());
-  const std::wstring least = minTotal.text();
-  if (!least.empty()) {
-    const int value = numberIn(minTotal, 0, std::numeric_limits<int>::max(), 0);
-    if (value > 0) wanted.minTotal = value;
-  }
+  wanted.minTotal = library_window::leastTotal(wideToUtf8(minTotal.text()));
   wanted.onlyWithFigures = SendMessageW(onlyWithFigures.hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED;
   // The groups are those of the rows the other filters leave: a new filter
   // has groups of its own, and the group chosen among the old ones goes.
@@ -163,15 +143,7 @@ void LibraryWindow::applyFilter() {
 
 void LibraryWindow::sortBy(int column) {
   if (!m_rows || column < 0 || column >= library_window::kColumnCount) return;
-  library_window::RowOrder order = m_rows->order();
-  const auto chosen = static_cast<Column>(column);
-  if (order.column == chosen) {
-    order.descending = !order.descending;
-  } else {
-    order.column = chosen;
-    // Figures and days read best largest and latest first; words from A.
-    order.descending = chosen != Column::Keyword && chosen != Column::Parent;
-  }
+  const library_window::RowOrder order = library_window::nextOrder(m_rows->order(), static_cast<Column>(column));
   m_rows->setOrder(order);
   table.showOrder(order);
   m_viewFromTop = true;
@@ -183,10 +155,18 @@ void LibraryWindow::onRowsChanged() {
   m_viewFromTop = false;
   showStatus();
   showHistory();
+  // While a run mines, its new keywords change the groups too.
+  if (mining()) m_groupsWanted = true;
   const library_window::RowCounts shown = m_rows->counts();
   if (m_groupsWanted && !shown.loading && !m_rows->filter().group) {
     m_groupsWanted = false;
-    SetTimer(m_hwnd, kGroupsTimer, kGroupsDelayMilliseconds, nullptr);
+    // A new filter puts the count off until the typing stops; a run's rows,
+    // which change all the time, do not put off the count already waiting.
+    if (!mining() || !m_groupsTimerSet) {
+      const auto delay = mining() ? library_window::kGroupsDelayWhileMining : library_window::kGroupsDelay;
+      SetTimer(m_hwnd, kGroupsTimer, static_cast<UINT>(delay.count()), nullptr);
+      m_groupsTimerSet = true;
+    }
   }
 }
 
@@ -195,7 +175,7 @@ void LibraryWindow::showHistory() {
   const auto current = table.currentRow();
   if (m_document && m_rows && current && *current < m_rows->counts().shown) {
     for (const library_window::DayFigures& day : m_document->history(m_rows->row(*current).id)) {
-      rows.push_back({wide(day.day), grouped(day.today), grouped(day.total)});
+      rows.push_back({wide(day.day), wide(library_window::grouped(day.today)), wide(library_window::grouped(day.total))});
     }
   }
   fillRows(history.hwnd(), rows);
@@ -220,7 +200,7 @@ void LibraryWindow::afterNegativeWordsChanged() {
 
 void LibraryWindow::addNegativeWord() {
   if (!m_document) return message(wide(texts::kNoLibrary));
-  const std::vector<std::string> words = nonEmptyLines(negativeInput.text());
+  const std::vector<std::string> words = library_window::seedLines(wideToUtf8(negativeInput.text()));
   if (words.empty()) return;
   if (!m_document->addNegativeWord(words.front())) {
     // Already there, or nothing once normalised: the box keeps it to mend.
@@ -323,16 +303,16 @@ void LibraryWindow::startMining() {
   if (!m_document) return message(wide(texts::kNoLibrary));
   if (mining()) return;
   library_window::MiningSettings settings;
-  settings.seeds = nonEmptyLines(seeds.text());
+  settings.seeds = library_window::seedLines(wideToUtf8(seeds.text()));
   if (settings.seeds.empty()) {
     SetFocus(seeds.hwnd());
     MessageBeep(MB_OK);
     return;
   }
-  settings.depth = numberIn(depth, 0, 10, 2);
+  settings.depth = numberIn(depth, library_window::kDepthRange);
   settings.volumes = SendMessageW(volumes.hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED;
-  settings.pauseMs = numberIn(pause, 0, 600'000, 100);
-  settings.jobs = numberIn(jobs, 1, 32, 1);
+  settings.pauseMs = numberIn(pause, library_window::kPauseRange);
+  settings.jobs = numberIn(jobs, library_window::kJobsRange);
   settings.host = serviceHost;
   depth.setText(std::to_wstring(settings.depth));
   pause.setText(std::to_wstring(settings.pauseMs));
@@ -347,7 +327,7 @@ void LibraryWindow::startMining() {
   // Focus off the button about to be disabled, onto the one that ends it.
   if (GetFocus() == start.hwnd()) SetFocus(stop.hwnd());
   EnableWindow(start.hwnd(), FALSE);
-  SetTimer(m_hwnd, kRefreshTimer, kRefreshMilliseconds, nullptr);
+  SetTimer(m_hwnd, kRefreshTimer, static_cast<UINT>(library_window::kMiningRefresh.count()), nullptr);
   onMiningProgress();
 }
 
@@ -363,7 +343,7 @@ void LibraryWindow::onRefreshTick() {
 void LibraryWindow::onMiningProgress() {
   if (!m_mining) return;
   const library_window::MiningProgress now = m_mining->progress();
-  counts.setText(progressLine(now));
+  counts.setText(wide(library_window::progressLine(now)));
   if (now.atDepth > 0) {
     SendMessageW(progress.hwnd(), PBM_SETRANGE32, 0, static_cast<LPARAM>(std::min<std::uint64_t>(now.atDepth, INT_MAX)));
     SendMessageW(progress.hwnd(), PBM_SETPOS,
@@ -381,6 +361,8 @@ void LibraryWindow::onMiningProgress() {
   EnableWindow(stop.hwnd(), FALSE);
   if (m_rows) m_rows->refresh();
   m_groupsWanted = true;
+  const std::wstring ended = wide(library_window::miningEnded(now));
+  SendMessageW(status.hwnd(), SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(ended.c_str()));
   if (!now.message.empty()) message(wide(now.message), MB_ICONWARNING);
 }
 
@@ -415,15 +397,8 @@ void LibraryWindow::onGroupsChanged() {
   m_groupRows = m_groups->groups();
   m_groups.reset();
   std::vector<std::array<std::wstring, 3>> rows;
-  std::uint64_t keywords = 0;
-  std::int64_t total = 0;
-  for (const library_window::GroupRow& group : m_groupRows) {
-    keywords += group.keywords;
-    total += group.total;
-  }
-  rows.push_back({wide(texts::kAllGroups), grouped(static_cast<std::int64_t>(keywords)), grouped(total)});
-  for (const library_window::GroupRow& group : m_groupRows) {
-    rows.push_back({wide(group.ungrouped ? texts::kUngrouped : group.root), grouped(static_cast<std::int64_t>(group.keywords)), grouped(group.total)});
+  for (const library_window::GroupLine& line : library_window::groupLines(m_groupRows)) {
+    rows.push_back({wide(line.name), wide(line.keywords), wide(line.total)});
   }
   m_fillingGroups = true;
   fillRows(groups.hwnd(), rows);
@@ -506,10 +481,10 @@ void LibraryWindow::startJob(JobKind kind, std::unique_ptr<library_window::Job> 
   m_job = std::move(job);
   m_jobKind = kind;
   m_jobTarget = std::move(target);
-  const std::string_view caption = kind == JobKind::Export   ? texts::kExport
-                                   : kind == JobKind::Import ? texts::kImport
-                                                             : texts::kReport;
-  jobLabel.setText(plainCaption(caption) + L"  " + m_jobTarget.filename().wstring());
+  const i18n::Message caption = kind == JobKind::Export   ? texts::kExport
+                                : kind == JobKind::Import ? texts::kImport
+                                                          : texts::kReport;
+  jobLabel.setText(wide(library_window::plainCaption(caption)) + L"  " + m_jobTarget.filename().wstring());
   SendMessageW(jobProgress.hwnd(), PBM_SETRANGE32, 0, 0);
   SendMessageW(jobProgress.hwnd(), PBM_SETPOS, 0, 0);
   showJobRow(true);

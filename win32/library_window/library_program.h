@@ -8,14 +8,20 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvane {
 
-// The first argument of a command line as Windows passes it to a program
-// (the program's own name first, quoted or not): the file dropped on the
-// program, or chosen with "Open with". Nothing when there is none.
-[[nodiscard]] std::optional<std::filesystem::path> firstArgument(std::wstring_view commandLine);
+// What a command line as Windows passes it (the program's own name first,
+// quoted or not) asks of the window: the library, which is the first argument
+// that is no option (the file dropped on the program, or chosen with "Open
+// with"), and the language of --lang zh|en (or --lang=zh).
+struct LibraryArguments {
+  std::optional<std::filesystem::path> library;
+  std::optional<std::wstring> language;
+};
+[[nodiscard]] LibraryArguments libraryArguments(std::wstring_view commandLine);
 
 // Where the window remembers the last library: the folder where the main
 // window keeps a.txt and b.txt (commands/program_places.h), so the portable

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 
+#include "library_window/shown_texts.h"
 #include "library_window/texts.h"
+#include "library_window/window_rules.h"
 #include "service/system_library.h"
 #include "win32/library_window/file_dialogs.h"
 #include "win32/library_window/messages.h"
@@ -34,7 +36,7 @@ void appendItem(HMENU menu, UINT id, std::string_view caption, const wchar_t* sh
 }
 
 // A report-style list of a few fixed columns, filled by the window.
-void addColumns(HWND list, const std::array<std::string_view, 3>& captions, const std::array<int, 3>& widths) {
+void addColumns(HWND list, const std::array<i18n::Message, 3>& captions, const std::array<int, 3>& widths) {
   for (int column = 0; column < 3; ++column) {
     const std::wstring caption = wide(captions[static_cast<std::size_t>(column)]);
     LVCOLUMNW header{};
@@ -78,7 +80,7 @@ LibraryWindow::LibraryWindow(HINSTANCE instance, std::filesystem::path configFol
   createMenu();
   createControls();
   layout();
-  counts.setText(progressLine({}));
+  counts.setText(wide(library_window::progressLine({})));
   showStatus();
   showJobRow(false);
 }
@@ -187,12 +189,12 @@ void LibraryWindow::createControls() {
                WS_EX_CLIENTEDGE, L"");
   seedsFile.create(w, kSeedsFileId, L"BUTTON", button, 0, wide(texts::kSeedsFromFile));
   depthLabel.create(w, kDepthLabelId, L"STATIC", label, 0, wide(texts::kDepthLabel));
-  depth.create(w, kDepthId, L"EDIT", number, WS_EX_CLIENTEDGE, L"2");
+  depth.create(w, kDepthId, L"EDIT", number, WS_EX_CLIENTEDGE, std::to_wstring(library_window::kDepthRange.initial));
   volumes.create(w, kVolumesId, L"BUTTON", check, 0, wide(texts::kWithVolumes));
   pauseLabel.create(w, kPauseLabelId, L"STATIC", label, 0, wide(texts::kPauseLabel));
-  pause.create(w, kPauseId, L"EDIT", number, WS_EX_CLIENTEDGE, L"100");
+  pause.create(w, kPauseId, L"EDIT", number, WS_EX_CLIENTEDGE, std::to_wstring(library_window::kPauseRange.initial));
   jobsLabel.create(w, kJobsLabelId, L"STATIC", label, 0, wide(texts::kJobsLabel));
-  jobs.create(w, kJobsId, L"EDIT", number, WS_EX_CLIENTEDGE, L"1");
+  jobs.create(w, kJobsId, L"EDIT", number, WS_EX_CLIENTEDGE, std::to_wstring(library_window::kJobsRange.initial));
   start.create(w, kStartId, L"BUTTON", button, 0, wide(texts::kStart));
   stop.create(w, kStopId, L"BUTTON", button | WS_DISABLED, 0, wide(texts::kStop));
   progressLabel.create(w, kProgressLabelId, L"STATIC", label, 0, wide(texts::kNameProgress));
@@ -378,6 +380,7 @@ LRESULT LibraryWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       if (wParam == kRefreshTimer) onRefreshTick();
       if (wParam == kGroupsTimer) {
         KillTimer(m_hwnd, kGroupsTimer);
+        m_groupsTimerSet = false;
         startGroups();
       }
       return 0;

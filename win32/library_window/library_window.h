@@ -228,6 +228,7 @@ class LibraryWindow {
   std::filesystem::path m_jobTarget;
   bool m_viewFromTop = true;
   bool m_groupsWanted = false;
+  bool m_groupsTimerSet = false;  // kGroupsTimer is counting down
   bool m_fillingGroups = false;
   bool m_closing = false;
 };

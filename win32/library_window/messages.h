@@ -14,9 +14,7 @@ inline constexpr UINT kJobMessage = WM_APP + 13;     // an export, import or rep
 
 // While mining: the table reads what the run has filed, a few times a second.
 inline constexpr UINT_PTR kRefreshTimer = 1;
-inline constexpr UINT kRefreshMilliseconds = 400;
 // The groups wait for the table to settle: typing a filter starts one job.
 inline constexpr UINT_PTR kGroupsTimer = 2;
-inline constexpr UINT kGroupsDelayMilliseconds = 300;
 
 }  // namespace quorvane
