@@ -360,6 +360,10 @@ class Run {
     } catch (const RecordError& error) {
       m_progress.clear();
       say(_f("cannot write the resume record {0}", error.what()));
+    } catch (const std::exception& error) {
+      // Whatever else escaped the walk ends it in order, keeping what it wrote.
+      m_progress.clear();
+      say(_f("the run ended by an unexpected error: {0}", error.what()));
     }
     if (m_record) say(_f("what is written so far is kept; go on later with: {0}", resumeCommand(m_argc, m_argv)));
     return kExitBadInput;

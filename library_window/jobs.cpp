@@ -1,9 +1,9 @@
 #include "library_window/jobs.h"
 
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <system_error>
+#include <stop_token>
 #include <thread>
 
 #include "cli/counts_text.h"
@@ -46,7 +46,7 @@ class ThreadJob : public Base {
   explicit ThreadJob(std::function<void()> notify) : m_notify(std::move(notify)) {}
   ~ThreadJob() override { stopThread(); }
 
-  void cancel() override { m_cancelled = true; }
+  void cancel() override { m_cancel.request_stop(); }
 
   [[nodiscard]] JobState state() const override {
     const std::lock_guard lock(m_mutex);
@@ -56,17 +56,17 @@ class ThreadJob : public Base {
  protected:
   // Starts the thread; the derived job calls it last in its constructor.
   void start(std::function<std::string(ThreadJob&)> work) {
-    m_thread = std::thread([this, work = std::move(work)] { run(work); });
+    m_thread = std::jthread([this, work = std::move(work)] { run(work); });
   }
 
   // The derived job's destructor stops the thread before its own members go.
   void stopThread() {
-    m_cancelled = true;
+    m_cancel.request_stop();
     if (m_thread.joinable()) m_thread.join();
   }
 
  public:
-  [[nodiscard]] bool cancelled() const { return m_cancelled.load(); }
+  [[nodiscard]] bool cancelled() const { return m_cancel.stop_requested(); }
   // The job ended early for a cancel but has something to say (what an
   // import kept).
   void markCancelled() { m_endedByCancel = true; }
@@ -83,7 +83,7 @@ class ThreadJob : public Base {
       m_lastNotify = now;
       if (m_notify) m_notify();
     }
-    return !m_cancelled.load();
+    return !cancelled();
   }
 
  private:
@@ -100,6 +100,11 @@ class ThreadJob : public Base {
       error = failure.what();
     } catch (const std::bad_alloc&) {
       error = std::string(texts::kOutOfMemory.text());
+    } catch (const std::exception& failure) {
+      // Whatever else escaped ends the job with its word, not the program.
+      error = i18n::_f("the job ended by an unexpected error: {0}", failure.what());
+    } catch (...) {
+      error = i18n::_f("the job ended by an unexpected error: {0}", "?");
     }
     {
       const std::lock_guard lock(m_mutex);
@@ -112,12 +117,13 @@ class ThreadJob : public Base {
   }
 
   std::function<void()> m_notify;
-  std::atomic<bool> m_cancelled{false};
   bool m_endedByCancel = false;  // the job's thread alone
   Clock::time_point m_lastNotify{};
   mutable std::mutex m_mutex;
   JobState m_state;
-  std::thread m_thread;
+  // Made before the thread, so that the job may look at it from its first step.
+  std::stop_source m_cancel;
+  std::jthread m_thread;
 };
 
 using PlainJob = ThreadJob<Job>;

@@ -138,7 +138,9 @@ class KeywordRows::Worker {
       // closed: what is shown stays; loading ends.
       m_reader = nullptr;
       publishFinal();
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      // Out of memory, or anything else that escaped: the same, rather than
+      // the end of the program.
       m_reader = nullptr;
       publishFinal();
     }

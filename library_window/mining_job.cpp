@@ -1,9 +1,9 @@
 #include "library_window/mining_job.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "library/keyword_store.h"
@@ -36,15 +36,14 @@ class MiningJob::Thread {
   Thread(std::filesystem::path library, MiningSettings settings, std::function<void()> notify)
       : m_library(std::move(library)), m_settings(std::move(settings)), m_notify(std::move(notify)),
         m_started(Clock::now()) {
-    m_thread = std::thread(&Thread::run, this);
+    m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
   }
 
-  ~Thread() {
-    m_stop = true;
-    m_thread.join();
-  }
+  // The thread is the last member: its stop is asked for and it is joined
+  // before anything it uses goes.
+  ~Thread() = default;
 
-  void stop() { m_stop = true; }
+  void stop() { m_thread.request_stop(); }
 
   MiningProgress progress() const {
     const std::lock_guard lock(m_mutex);
@@ -54,18 +53,23 @@ class MiningJob::Thread {
   }
 
  private:
-  void run() {
+  void run(const std::stop_token& stop) {
     std::string message;
     bool stopped = false;
     bool gaveUp = false;
     try {
-      stopped = mine(message, gaveUp);
+      stopped = mine(stop, message, gaveUp);
     } catch (const library::LibraryError& error) {
       // What was filed stays; what was fetched and not filed is in the run's
       // log, filed by the next opening of the library.
       message = error.what();
     } catch (const std::bad_alloc&) {
       message = std::string(texts::kOutOfMemory.text());
+    } catch (const std::exception& error) {
+      // Whatever else escaped ends the run with its word, not the program.
+      message = i18n::_f("mining ended by an unexpected error: {0}", error.what());
+    } catch (...) {
+      message = i18n::_f("mining ended by an unexpected error: {0}", "?");
     }
     {
       const std::lock_guard lock(m_mutex);
@@ -79,7 +83,7 @@ class MiningJob::Thread {
   }
 
   // True when stopped, by stop() or by the fetcher giving up (`gaveUp`).
-  bool mine(std::string& message, bool& gaveUp) {
+  bool mine(const std::stop_token& stop, std::string& message, bool& gaveUp) {
     std::vector<std::string> seeds;
     for (const std::string& seed : m_settings.seeds) {
       if (!text::normaliseKeyword(seed).empty()) seeds.push_back(seed);
@@ -107,7 +111,7 @@ class MiningJob::Thread {
     fetchSettings.jobs = std::clamp(m_settings.jobs, 1, mining::kMostJobs);
     fetchSettings.giveUp = m_settings.giveUp;
     fetchSettings.host = m_settings.host;
-    mining::KeywordFetcher fetcher(fetchSettings, [this] { return m_stop.load(); });
+    mining::KeywordFetcher fetcher(fetchSettings, [&stop] { return stop.stop_requested(); });
     mining::LibrarySource source(fetcher, store, negative, kMaxAgeDays);
 
     mining::CrawlPlan plan;
@@ -170,12 +174,11 @@ class MiningJob::Thread {
   MiningSettings m_settings;
   std::function<void()> m_notify;
   Clock::time_point m_started;
-  std::atomic<bool> m_stop{false};
   mutable std::mutex m_mutex;  // guards what follows
   MiningProgress m_progress;
   int m_depthCounted = -1;
   std::uint64_t m_atDepth = 0;
-  std::thread m_thread;  // last: it starts once everything above is made
+  std::jthread m_thread;  // last: it starts once everything above is made
 };
 
 MiningJob::MiningJob(std::filesystem::path library, MiningSettings settings, std::function<void()> notify)

@@ -9,6 +9,23 @@
 // quorvane-batch; destroying the job stops it the same way and waits for the
 // thread. Everything fetched is kept, and a kill loses no more than it does
 // for quorvane-batch.
+//
+// The threads while the window mines, and the SQLite connection each owns
+// (never shared, never handed to another thread):
+//   - the window's thread: the open library's LibraryDocument connection
+//     (negative words, settings, history), and the table's connection for the
+//     rows on screen (KeywordRows' window connection, made on the table's
+//     thread and then used only on the window's);
+//   - the table's thread (KeywordRows): its reading connection, read-only;
+//   - the mining thread: the walk, with its own connection to the library,
+//     for the answers it already holds;
+//   - the store's filing thread (KeywordStore, started by the mining thread):
+//     the one connection that writes what the walk fetched;
+//   - the fetcher's request threads, one per job: HTTP only, no connection;
+//   - a groups, export, import or report job's thread, while one runs: a
+//     connection of its own.
+// Each thread ends with a last catch that turns whatever escaped into the
+// job's message or the table's last result, never into std::terminate.
 
 #include <chrono>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <list>
 #include <mutex>
 #include <new>
@@ -83,6 +84,7 @@ struct KeywordFetcher::State {
   bool closing = false;
   bool gaveUp = false;
   bool abandoned = false;
+  std::exception_ptr escaped;  // what a worker could not handle; fetch() throws it on
   int running = 0;
   Counts counts;
 
@@ -357,6 +359,7 @@ std::optional<std::string> KeywordFetcher::fetch(std::string_view path, std::str
   task->demanded = true;
   state.changed.notify_all();
   while (!task->done) {
+    if (state.escaped) std::rethrow_exception(state.escaped);
     state.checkGiveUp(Clock::now());
     if (state.gaveUp || m_stopRequested()) {
       // Nothing more starts; what runs ends on its own.
@@ -409,7 +412,19 @@ bool KeywordFetcher::requestAbandoned() const {
 }
 
 void KeywordFetcher::work(const std::shared_ptr<State>& stateHandle, std::size_t index) {
-  KeywordFetcher::State& state = *stateHandle;
+  State& state = *stateHandle;
+  try {
+    serveTasks(state, index);
+  } catch (...) {
+    // Serving's lock was let go as the exception left it.
+    const std::lock_guard lock(state.mutex);
+    if (!state.escaped) state.escaped = std::current_exception();
+    state.closing = true;
+    state.changed.notify_all();
+  }
+}
+
+void KeywordFetcher::serveTasks(State& state, std::size_t index) {
   HttpSession session(state.settings.connections);
   std::uint64_t connectionsSeen = 0;
   std::optional<Clock::time_point> lastStart;

@@ -137,7 +137,10 @@ class KeywordFetcher {
  private:
   void startWorkers();
   void keepArrivals(std::unique_lock<std::mutex>& lock, const Keeper& keep);
+  // A worker's thread: serves tasks until the fetcher closes. What escapes
+  // serving ends the fetcher and is thrown on from fetch() on the walk's thread.
   static void work(const std::shared_ptr<State>& state, std::size_t index);
+  static void serveTasks(State& state, std::size_t index);
 
   std::shared_ptr<State> m_state;
   std::function<bool()> m_stopRequested;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <list>
 #include <mutex>
 #include <set>
@@ -174,7 +175,15 @@ struct DemoServer::Impl {
       openConnections.insert(connection);
       Worker& worker = workers.emplace_back();
       worker.thread = std::thread([this, connection, &worker] {
-        serve(connection);
+        try {
+          serve(connection);
+        } catch (const std::exception& error) {
+          // One connection's trouble (out of memory, say) ends that
+          // connection, named on the log, not the service.
+          drop(connection, error.what());
+        } catch (...) {
+          drop(connection, "?");
+        }
         worker.done = true;
       });
     }
@@ -243,6 +252,12 @@ struct DemoServer::Impl {
     std::lock_guard lock(mutex);
     openConnections.erase(connection);
     net::closeSocket(connection);
+  }
+
+  void drop(net::Handle connection, const char* why) {
+    std::lock_guard lock(mutex);
+    std::fprintf(stderr, "connection dropped: %s\n", why);
+    if (openConnections.erase(connection) > 0) net::closeSocket(connection);
   }
 };
 
