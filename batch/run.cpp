@@ -15,6 +15,7 @@
 #include "cli/console.h"
 #include "mining/crawl.h"
 #include "cli/csv.h"
+#include "cli/negative_word_options.h"
 #include "mining/fetch.h"
 #include "mining/library_source.h"
 #include "batch/options.h"
@@ -42,6 +43,7 @@ using cli::isValidUtf8;
 using cli::kCsvByteOrderMark;
 using cli::openFile;
 using cli::pathFromUtf8;
+using cli::printable;
 using cli::readSeedsFile;
 using cli::sayLine;
 using cli::SeedsReading;
@@ -80,19 +82,6 @@ std::string inUseMessage(const std::string& outputName) {
   return _f("{0} is being written by another quorvane-batch run; let it end, or choose another --output", outputName);
 }
 
-// A keyword as one line of a message: its line ends and tabs made visible.
-std::string printable(std::string_view keyword) {
-  std::string shown;
-  for (const char c : keyword) {
-    switch (c) {
-      case '\r': shown += "\\r"; break;
-      case '\n': shown += "\\n"; break;
-      case '\t': shown += "\\t"; break;
-      default: shown += c;
-    }
-  }
-  return shown;
-}
 
 // The CSV being written: the file of --output or standard output.
 class CsvOutput {
@@ -166,24 +155,12 @@ Seeds collectSeeds(const BatchOptions& options) {
 // The negative words of --exclude and --exclude-file, or nothing after saying
 // why they cannot be read.
 std::optional<std::vector<std::string>> collectNegativeWords(const BatchOptions& options) {
-  std::vector<std::string> words;
-  for (const std::string& word : options.excludeWords) {
-    if (!isValidUtf8(word)) {
-      say(_f("negative word \"{0}\" is not UTF-8 text", printable(word)));
-      return std::nullopt;
-    }
-    words.push_back(word);
+  cli::NegativeWordsReading reading = cli::readNegativeWords(options.excludeWords, options.excludeFiles);
+  if (!reading.error.empty()) {
+    say(reading.error);
+    return std::nullopt;
   }
-  for (const std::string& path : options.excludeFiles) {
-    SeedsReading reading = readSeedsFile(path);
-    if (!reading.error.empty()) {
-      say(_f("cannot read negative words from {0}: {1}", path == "-" ? _("standard input") : path, reading.error));
-      return std::nullopt;
-    }
-    words.insert(words.end(), std::make_move_iterator(reading.seeds.begin()),
-                 std::make_move_iterator(reading.seeds.end()));
-  }
-  return words;
+  return std::move(reading.words);
 }
 
 // The first bytes of every CSV this program writes.

@@ -14,6 +14,7 @@
 #include "cli/console.h"
 #include "cli/platform.h"
 #include "cli/counts_text.h"
+#include "cli/negative_word_options.h"
 #include "cli/word_list_file.h"
 #include "i18n/translate.h"
 #include "library/exchange/export_output.h"
@@ -39,6 +40,8 @@ namespace quorvane::library {
 namespace {
 
 namespace fs = std::filesystem;
+using cli::inQuotes;
+using cli::printable;
 using cli::StatusLine;
 using cli::withThousands;
 
@@ -50,26 +53,6 @@ using i18n::_n;
 
 void say(const std::string& line) { cli::sayLine(kProgram, line); }
 
-// A keyword as part of a one-line message: its line ends and tabs made visible.
-std::string printable(std::string_view keyword) {
-  std::string shown;
-  for (const char c : keyword) {
-    switch (c) {
-      case '\r': shown += "\\r"; break;
-      case '\n': shown += "\\n"; break;
-      case '\t': shown += "\\t"; break;
-      default: shown += c;
-    }
-  }
-  return shown;
-}
-
-std::string inQuotes(std::string_view keyword) {
-  std::string text(1, '"');
-  text += printable(keyword);
-  text += '"';
-  return text;
-}
 
 // Figures with their sign; the service sends no negative ones, but the
 // library holds whatever it sent.
@@ -98,26 +81,12 @@ bool isUtf8Argument(std::string_view text, const std::string& what) {
 // The normalised negative words of --exclude and --exclude-file; false
 // after saying what is wrong.
 bool collectExcluded(const LibraryOptions& options, std::vector<std::string>& keys) {
-  for (const std::string& word : options.exclude) {
-    if (!isUtf8Argument(word, "--exclude")) return false;
-    std::string key = text::normaliseKeyword(word);
-    if (key.empty()) {
-      say(_f("--exclude {0} is blank: it would leave out every keyword", inQuotes(word)));
-      return false;
-    }
-    keys.push_back(std::move(key));
+  const cli::NegativeWordsReading reading = cli::readNegativeWords(options.exclude, options.excludeFiles);
+  if (!reading.error.empty()) {
+    say(reading.error);
+    return false;
   }
-  for (const std::string& file : options.excludeFiles) {
-    const cli::SeedsReading reading = cli::readSeedsFile(file);
-    if (!reading.error.empty()) {
-      say(_f("cannot read negative words from {0}: {1}", file, reading.error));
-      return false;
-    }
-    for (const std::string& word : reading.seeds) {
-      std::string key = text::normaliseKeyword(word);
-      if (!key.empty()) keys.push_back(std::move(key));
-    }
-  }
+  for (const std::string& word : reading.words) keys.push_back(text::normaliseKeyword(word));
   return true;
 }
 

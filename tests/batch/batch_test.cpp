@@ -765,6 +765,8 @@ TEST(BatchRun, SpeaksTheUsersLanguageWithTheSameExitCodesAndFiles) {
       {"a bad --lang", {"--lang", "fr", "a"}, 1, "fr 既不是 zh 也不是 en", "fr is neither zh nor en"},
       {"keywords shown byte for byte", {"--exclude", "\xff", "a"}, 1, "否定词“\xff”不是 UTF-8 文本",
        "negative word \"\xff\" is not UTF-8 text"},
+      {"a blank negative word, refused as quorvane-library refuses it", {"--exclude", "\xe3\x80\x80", "a"}, 1,
+       "--exclude \"\xe3\x80\x80\" 是空白的", "--exclude \"\xe3\x80\x80\" is blank: it would leave out every keyword"},
   };
   TempFolder folder;
   for (const auto& row : rows) {
