@@ -1,14 +1,15 @@
 #pragma once
 
-// The seeds file: one keyword per line, in UTF-8 with or without a byte-order
-// mark, or in GBK when the bytes are not valid UTF-8 (what Windows' Notepad
-// saves on a Chinese system as "ANSI"). Lines end with LF or CR LF; blank
+// The seeds file: one keyword per line, in UTF-8 or GBK by the one rule of
+// service/text_file_encoding.h. Lines end with LF or CR LF; blank
 // lines and lines whose first non-blank character is '#' are skipped; blanks
 // around a keyword are dropped, since nobody means to search for them.
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "service/text_file_encoding.h"
 
 namespace quorvane::cli {
 
@@ -23,6 +24,6 @@ struct SeedsReading {
 // read gives the system's reason as the error.
 [[nodiscard]] SeedsReading readSeedsFile(const std::string& path);
 
-[[nodiscard]] bool isValidUtf8(std::string_view bytes);
+using code_page::isValidUtf8;
 
 }  // namespace quorvane::cli

@@ -1,6 +1,6 @@
-// The readers of word-list files and their UTF-8/GBK decision, each against
-// a plain model of its own rule. There are three readers, and their rules
-// differ on purpose or by drift (see each model):
+// The readers of word-list files and their one UTF-8/GBK decision
+// (code_page::EncodingCheck), each against a plain model. The readers differ
+// only in what they make of the lines:
 // - cli::decodeSeeds: seeds and --exclude-file words;
 // - library::readKeywordList: keyword lists to import (a file, read a block
 //   at a time, line by line);
@@ -137,66 +137,49 @@ std::string_view trimmed(std::string_view line) {
   return line;
 }
 
-// The seeds: after a byte-order mark, UTF-8 or nothing; otherwise UTF-8, or
-// GBK where every character is known and no NUL stands. Lines trimmed of
-// blanks; blank lines and '#' lines skipped.
-std::optional<std::vector<std::string>> seedsModel(std::string_view file) {
-  std::string utf8;
+// The one rule of every reader: a NUL anywhere refuses the file; after a
+// byte-order mark, UTF-8 or nothing; otherwise UTF-8, or GBK where every
+// character is known.
+std::optional<std::string> decodedModel(std::string_view file) {
   const bool bom = file.starts_with(kBom);
   if (bom) file.remove_prefix(kBom.size());
-  if (wellFormedUtf8(file)) {
-    utf8 = file;
-  } else if (!bom && file.find('\0') == std::string_view::npos && gbkReading(file) == Gbk::good) {
-    utf8 = gbkToUtf8(file);
-  } else {
-    return std::nullopt;
-  }
+  if (file.find('\0') != std::string_view::npos) return std::nullopt;
+  if (wellFormedUtf8(file)) return std::string(file);
+  if (!bom && gbkReading(file) == Gbk::good) return gbkToUtf8(file);
+  return std::nullopt;
+}
+
+// The seeds: lines trimmed of blanks; blank lines and '#' lines skipped.
+std::optional<std::vector<std::string>> seedsModel(std::string_view file) {
+  const std::optional<std::string> utf8 = decodedModel(file);
+  if (!utf8) return std::nullopt;
   std::vector<std::string> seeds;
-  for (const std::string_view line : linesOf(utf8)) {
+  for (const std::string_view line : linesOf(*utf8)) {
     const std::string_view seed = trimmed(line);
     if (!seed.empty() && seed.front() != '#') seeds.emplace_back(seed);
   }
   return seeds;
 }
 
-// The keyword list: the same decision; lines trimmed, blank lines skipped,
-// '#' lines kept.
+// The keyword list: lines trimmed, blank lines skipped, '#' lines kept.
 std::optional<std::vector<std::string>> keywordListModel(std::string_view file) {
-  std::string utf8;
-  const bool bom = file.starts_with(kBom);
-  if (bom) file.remove_prefix(kBom.size());
-  if (wellFormedUtf8(file)) {
-    utf8 = file;
-  } else if (!bom && file.find('\0') == std::string_view::npos && gbkReading(file) == Gbk::good) {
-    utf8 = gbkToUtf8(file);
-  } else {
-    return std::nullopt;
-  }
+  const std::optional<std::string> utf8 = decodedModel(file);
+  if (!utf8) return std::nullopt;
   std::vector<std::string> keywords;
-  for (const std::string_view line : linesOf(utf8)) {
+  for (const std::string_view line : linesOf(*utf8)) {
     const std::string_view keyword = trimmed(line);
     if (!keyword.empty()) keywords.emplace_back(keyword);
   }
   return keywords;
 }
 
-// The word list: a NUL anywhere refuses the file; after an optional
-// byte-order mark, UTF-8, else any well-formed GBK (a character the
-// converter lacks becomes '?'). Lines normalised as keys; empty ones and
-// those starting with '#' skipped.
+// The word list: lines normalised as keys; empty ones and those starting
+// with '#' skipped.
 std::optional<std::vector<std::string>> wordListModel(std::string_view file) {
-  if (file.starts_with(kBom)) file.remove_prefix(kBom.size());
-  if (file.find('\0') != std::string_view::npos) return std::nullopt;
-  std::string utf8;
-  if (wellFormedUtf8(file)) {
-    utf8 = file;
-  } else if (gbkReading(file) != Gbk::bad) {
-    utf8 = gbkToUtf8(file);
-  } else {
-    return std::nullopt;
-  }
+  const std::optional<std::string> utf8 = decodedModel(file);
+  if (!utf8) return std::nullopt;
   std::vector<std::string> words;
-  for (const std::string_view line : linesOf(utf8)) {
+  for (const std::string_view line : linesOf(*utf8)) {
     std::string word = text::normaliseKeyword(line);
     if (!word.empty() && word.front() != '#') words.push_back(std::move(word));
   }

@@ -6,9 +6,8 @@
 #include <memory>
 
 #include "cli/platform.h"
-#include "i18n/translate.h"
-#include "cli/word_list_file.h"
 #include "service/code_page.h"
+#include "service/text_file_encoding.h"
 
 namespace quorvane::library {
 namespace {
@@ -21,14 +20,6 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-enum class Encoding { Utf8, Gbk };
-
-std::size_t countOf(std::string_view text, char c) {
-  std::size_t n = 0;
-  for (const char x : text) n += x == c ? 1 : 0;
-  return n;
-}
 
 // Passes each line of the file (LF removed, a CR before it kept) to
 // `onLine`, the byte-order mark dropped from the first; returns the system's
@@ -67,41 +58,25 @@ std::string_view keywordOf(std::string_view line) {
   return line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
 }
 
-struct ListEncoding {
-  Encoding encoding = Encoding::Utf8;
-  std::string error;
-};
-
-// UTF-8 when every line is; otherwise GBK, when every line converts without
-// a '?' of its own (UTF-16 and binary files hold NULs, which neither holds).
-ListEncoding encodingOf(const std::filesystem::path& file) {
-  bool utf8 = true;
-  bool gbk = true;
-  bool startsWithMark = false;
+// The file's encoding by the one rule, seen a line at a time, so that a big
+// list is never held whole.
+code_page::EncodingVerdict encodingOf(const std::filesystem::path& file) {
+  code_page::EncodingCheck check;
   {
+    // forEachLine drops the byte-order mark, which the rule must see.
     const File head(cli::openFile(file, "rb"));
     char mark[3] = {};
-    if (head && std::fread(mark, 1, sizeof mark, head.get()) == sizeof mark) {
-      startsWithMark = std::string_view(mark, sizeof mark) == kByteOrderMark;
+    if (head && std::fread(mark, 1, sizeof mark, head.get()) == sizeof mark &&
+        std::string_view(mark, sizeof mark) == kByteOrderMark) {
+      check.look(kByteOrderMark);
     }
   }
-  ListEncoding found;
-  found.error = forEachLine(file, [&](std::string_view line) {
-    if (utf8 && !cli::isValidUtf8(line)) utf8 = false;
-    if (gbk && (startsWithMark || line.find('\0') != std::string_view::npos ||
-                countOf(gbkToUtf8(line), '?') != countOf(line, '?'))) {
-      gbk = false;
-    }
-    return utf8 || gbk;
+  const std::string unreadable = forEachLine(file, [&](std::string_view line) {
+    check.look(line);
+    return !check.refused();
   });
-  if (!found.error.empty()) return found;
-  if (!utf8 && startsWithMark) {
-    found.error = i18n::_("it begins as UTF-8 but holds bytes that are not UTF-8");
-  } else if (!utf8 && !gbk) {
-    found.error = i18n::_("it is neither UTF-8 nor GBK text");
-  }
-  found.encoding = utf8 ? Encoding::Utf8 : Encoding::Gbk;
-  return found;
+  if (!unreadable.empty()) return {code_page::FileEncoding::utf8, unreadable};
+  return check.verdict();
 }
 
 }  // namespace
@@ -110,15 +85,15 @@ std::string checkKeywordList(const std::filesystem::path& file) { return encodin
 
 std::string readKeywordList(const std::filesystem::path& file,
                             const std::function<bool(std::string_view)>& onKeyword) {
-  const ListEncoding found = encodingOf(file);
+  const code_page::EncodingVerdict found = encodingOf(file);
   if (!found.error.empty()) return found.error;
-  const Encoding encoding = found.encoding;
+  const bool gbk = found.encoding == code_page::FileEncoding::gbk;
 
   std::string converted;
   return forEachLine(file, [&](std::string_view line) {
     std::string_view keyword = keywordOf(line);
     if (keyword.empty()) return true;
-    if (encoding == Encoding::Gbk) {
+    if (gbk) {
       converted = gbkToUtf8(keyword);
       keyword = converted;
     }

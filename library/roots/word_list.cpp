@@ -7,40 +7,16 @@
 #include <iterator>
 
 #include "i18n/translate.h"
-#include "service/code_page.h"
-#include "service/code_page_rules.h"
+#include "service/text_file_encoding.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::roots {
-namespace {
-
-template <typename Step>
-bool wellFormed(std::string_view bytes, Step step) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const code_page::Sequence sequence = step(bytes.substr(at));
-    if (!sequence.wellFormed) return false;
-    at += sequence.length;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::vector<std::string> parseWordList(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  // A NUL byte means UTF-16 or a binary file, never a word list.
-  if (bytes.find('\0') != std::string_view::npos) throw WordListError(i18n::_("not UTF-8 or GBK text"));
-  std::string converted;
-  if (wellFormed(bytes, code_page::utf8Sequence)) {
-    converted = bytes;
-  } else if (wellFormed(bytes, code_page::gbkSequence)) {
-    converted = gbkToUtf8(bytes);
-  } else {
-    throw WordListError(i18n::_("not UTF-8 or GBK text"));
-  }
+  code_page::DecodedFile decoded = code_page::decodeTextFile(bytes);
+  if (!decoded.error.empty()) throw WordListError(std::move(decoded.error));
   std::vector<std::string> words;
-  std::string_view rest = converted;
+  std::string_view rest = decoded.utf8;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());
     std::string_view line = rest.substr(0, end);

@@ -32,6 +32,8 @@ TEST(DecodeSeeds, ReadsUtf8WithOrWithoutBomAndGbkOtherwise) {
       {"duplicates kept in order (the walk skips them)", "a\nb\na\n", {"a", "b", "a"}},
       {"UTF-16 is refused", "\xFF\xFE" "a\0b\0"sv, {}, true},
       {"neither UTF-8 nor GBK", "\xFF\xFF\xFF\n", {}, true},
+      {"a NUL inside UTF-8 text, which no text holds", "手机\0电脑\n"sv, {}, true},
+      {"a GBK pair no character has", "\xCA\xD6\xA2\xA0\n", {}, true},
       {"BOM but not UTF-8 after it", "\xEF\xBB\xBF\xCA\xD6\n", {}, true},
   };
   for (const Row& row : rows) {

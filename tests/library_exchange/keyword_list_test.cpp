@@ -80,6 +80,7 @@ TEST(KeywordList, RefusesWhatIsNoKeywordListAndPassesNothingOn) {
       {"UTF-16", std::string("\xFF\xFE" "a\0b\0", 6)},
       {"UTF-8 BOM, then GBK", "\xEF\xBB\xBF" "ok\n\xCA\xD6\xBB\xFA\n"},
       {"bytes neither UTF-8 nor GBK", "fine\n\xFF\xFF\xFF\n"},
+      {"a NUL inside UTF-8 lines", std::string("ok\n\xE6\x89\x8B\0\n", 7)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

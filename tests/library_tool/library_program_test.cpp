@@ -234,7 +234,7 @@ TEST(LibraryProgram, ImportsTheWindowsGbkFileAndCountsNewAndKnown) {
                   (folder / "utf16.txt").string()}, folder);
   EXPECT_EQ(done.exitCode, 1);
   EXPECT_EQ(done.err, "quorvane-library: cannot read " + (folder / "utf16.txt").string() +
-                          ": it is neither UTF-8 nor GBK text\n");
+                          ": it is neither UTF-8 nor GBK text (UTF-16 or binary?)\n");
   EXPECT_FALSE(fs::exists(folder / "new.db"));
 
   if (!haveProgram("sqlite3")) GTEST_SKIP() << "the sqlite3 program reads the library back";

@@ -138,7 +138,7 @@ TEST_F(MinedLibrary, WordsAndStopRootsComeFromTheUsersFiles) {
   const Finished refused = runLibrary({"roots", library.string(), "--words", (folder / "utf16.txt").string()}, folder);
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, "quorvane-library: cannot read " + (folder / "utf16.txt").string() +
-                             ": not UTF-8 or GBK text\n");
+                             ": it is neither UTF-8 nor GBK text (UTF-16 or binary?)\n");
   EXPECT_EQ(refused.out, "");
 }
 

@@ -34,6 +34,10 @@ TEST(ParseWordList, ReadsUtf8OrGbkAndNormalisesEachWord) {
   }
   EXPECT_THROW((void)parseWordList("\xFF\xFE" "a\0b\0"sv), WordListError);
   EXPECT_THROW((void)parseWordList("\xFF\xFF\n"), WordListError);
+  // The same rule as seeds and keyword lists: GBK after a byte-order mark,
+  // and a GBK pair no character has, are no word list either.
+  EXPECT_THROW((void)parseWordList("\xEF\xBB\xBF\xCA\xD6\xBB\xFA\n"), WordListError);
+  EXPECT_THROW((void)parseWordList("\xCA\xD6\xA2\xA0\n"), WordListError);
 }
 
 TEST(ReadWordList, NamesTheFileWhenItCannotBeRead) {
