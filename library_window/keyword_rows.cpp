@@ -80,6 +80,9 @@ class KeywordRows::Worker {
       const std::lock_guard lock(m_mutex);
       m_wantedFilter = newFilter;
       m_wantedOrder = newOrder;
+      // A result for an older wish is never taken after this one: the first
+      // result the window takes is in the order and filter it asked for.
+      m_ready.reset();
     }
     // Whatever runs for the older wish stops at its next step.
     m_generation.fetch_add(1);
@@ -306,6 +309,13 @@ bool KeywordRows::takeResult() {
 RowCounts KeywordRows::counts() const { return m_worker->current->counts; }
 
 std::vector<std::int64_t> KeywordRows::shownIds() const { return m_worker->current->ids; }
+
+std::optional<std::uint64_t> KeywordRows::rowOf(std::int64_t id) const {
+  const std::vector<std::int64_t>& ids = m_worker->current->ids;
+  const auto found = std::find(ids.begin(), ids.end(), id);
+  if (found == ids.end()) return std::nullopt;
+  return static_cast<std::uint64_t>(found - ids.begin());
+}
 
 namespace {
 

@@ -99,6 +99,9 @@ class KeywordRows {
 
   // The ids of the shown rows, in the table's order (for export and groups).
   [[nodiscard]] std::vector<std::int64_t> shownIds() const;
+  // The row of the keyword `id` among the shown rows, or nothing when the
+  // filter leaves it out: a selection follows its keyword through a sort.
+  [[nodiscard]] std::optional<std::uint64_t> rowOf(std::int64_t id) const;
 
  private:
   class Worker;

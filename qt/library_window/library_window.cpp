@@ -192,7 +192,7 @@ void LibraryWindow::initActionsConnections() {
   connect(filterRow->minTotal, &QLineEdit::textChanged, this, &LibraryWindow::filterChanged);
   connect(filterRow->onlyWithFigures, &QCheckBox::toggled, this, &LibraryWindow::filterChanged);
 
-  connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] { m_scrollToTop = true; });
+  connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &LibraryWindow::followCurrentKeyword);
   connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &LibraryWindow::showHistory);
   connect(table, &QWidget::customContextMenuRequested, this, &LibraryWindow::showTableMenu);
   connect(actionAddAsNegative, &QAction::triggered, this, &LibraryWindow::addSelectedAsNegative);
@@ -369,6 +369,7 @@ void LibraryWindow::filterChanged() {
   filter.group = m_rows->filter().group;
   if (filter == m_rows->filter()) return;
   m_scrollToTop = true;
+  m_followId.reset();
   m_rows->setFilter(std::move(filter));
 }
 
@@ -376,7 +377,9 @@ void LibraryWindow::takeRows() {
   if (!m_rows) return;
   if (m_rows->takeResult()) {
     model->rowsChanged();
-    if (m_scrollToTop) {
+    if (m_followId) {
+      showFollowedKeyword();
+    } else if (m_scrollToTop) {
       m_scrollToTop = false;
       table->clearSelection();
       table->scrollToTop();
@@ -386,6 +389,32 @@ void LibraryWindow::takeRows() {
   }
   updateStatus();
   emit rowsTaken();
+}
+
+void LibraryWindow::followCurrentKeyword() {
+  // The rows are sorted on the table's thread; the keyword is found again in
+  // the first result, which is in the new order.
+  const QModelIndex current = table->selectionModel()->currentIndex();
+  const std::int64_t id = current.isValid() ? model->keywordId(current.row()) : 0;
+  if (id != 0) {
+    m_followId = id;
+    m_scrollToTop = false;
+  } else {
+    m_scrollToTop = true;
+  }
+}
+
+void LibraryWindow::showFollowedKeyword() {
+  const std::optional<std::uint64_t> row = m_rows->rowOf(*m_followId);
+  m_followId.reset();
+  if (!row) {
+    table->clearSelection();
+    table->scrollToTop();
+    return;
+  }
+  const QModelIndex index = model->index(static_cast<int>(*row), 0);
+  table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  table->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void LibraryWindow::updateStatus() {

@@ -106,6 +106,9 @@ class LibraryWindow : public QMainWindow {
   // The table.
   void filterChanged();
   void takeRows();
+  // A sort keeps the current keyword selected and in view.
+  void followCurrentKeyword();
+  void showFollowedKeyword();
   void updateStatus();
   void showHistory();
   void showTableMenu(const QPoint& at);
@@ -173,6 +176,7 @@ class LibraryWindow : public QMainWindow {
   // Holds the groups back while the rows still change (typing, mining).
   QTimer m_groupsTimer;
   bool m_scrollToTop = false;
+  std::optional<std::int64_t> m_followId;  // the keyword a sort keeps selected, until the sorted rows come
 };
 
 }  // namespace quorvane::library_window_qt

@@ -88,6 +88,7 @@ void LibraryWindow::groupChosen() {
   }
   if (filter == m_rows->filter()) return;
   m_scrollToTop = true;
+  m_followId.reset();
   m_rows->setFilter(std::move(filter));
 }
 

@@ -234,10 +234,15 @@ TEST_F(LibraryWindowTest, FiltersAsYouTypeAndSortsByHeaderClicks) {
       << shownKeywords().join(QLatin1Char(' ')).toStdString();
 
   // The keyboard sorts as the header does: Ctrl+4 is 总搜索量, biggest first,
-  // and again reverses.
+  // and again reverses. The keyword selected before stays selected, where
+  // the sort put it.
   window.table->setFocus();
+  const QModelIndex huawei = window.model->index(rowOf(QStringLiteral("华为手机")), 0);
+  window.table->selectionModel()->setCurrentIndex(huawei, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   QTest::keyClick(window.table, Qt::Key_4, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.model->keyword(0) == QStringLiteral("苹果手机"); }, kWaitMs));
+  EXPECT_EQ(window.model->keyword(window.table->selectionModel()->currentIndex().row()), QStringLiteral("华为手机"));
+  EXPECT_EQ(window.table->selectionModel()->selectedRows().size(), 1);
   QTest::keyClick(window.table, Qt::Key_4, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {

@@ -293,6 +293,18 @@ TEST(LibraryWindow, ShowsFiltersAndSortsTheLibrarysKeywords) {
   }
   EXPECT_EQ(statusText(*window), "词库共 5 个关键词，显示 1 个（否定词隐藏 0 个）");
 
+  // A sort keeps the selected keyword selected, where the sort puts it.
+  typeInto(window->filter, "苹果");
+  ASSERT_TRUE(pumpUntil(*window, [&] {
+    return keywordColumn(*window) == std::vector<std::string>{"苹果手机壳", "苹果电脑", "苹果手机"};
+  }));
+  window->table.selectRow(2);
+  command(*window, LibraryWindow::kSortFirstId + static_cast<int>(library_window::Column::Total));
+  EXPECT_TRUE(pumpUntil(*window, [&] {
+    return keywordColumn(*window) == std::vector<std::string>{"苹果手机", "苹果电脑", "苹果手机壳"} &&
+           window->table.currentRow() == std::optional<std::uint64_t>(0);
+  })) << ::testing::PrintToString(keywordColumn(*window));
+
   // Export writes what the table shows, in its order, in either form.
   typeInto(window->filter, "苹果");
   ASSERT_TRUE(pumpUntil(*window, [&] { return tableRows(*window) == 3; }));

@@ -82,6 +82,7 @@ bool LibraryWindow::openLibrary(const std::filesystem::path& file, bool create) 
   table.setRows(m_rows.get());
   table.showOrder(m_rows->order());
   m_viewFromTop = true;
+  m_followId.reset();
   m_groupsWanted = true;
   applyFilter();
   library_window::rememberLibrary(m_configFolder, m_document->file());
@@ -138,20 +139,33 @@ void LibraryWindow::applyFilter() {
   if (m_rows->filter() == wanted) return;
   m_rows->setFilter(std::move(wanted));
   m_viewFromTop = true;
+  m_followId.reset();
   m_groupsWanted = true;
 }
 
 void LibraryWindow::sortBy(int column) {
   if (!m_rows || column < 0 || column >= library_window::kColumnCount) return;
   const library_window::RowOrder order = library_window::nextOrder(m_rows->order(), static_cast<Column>(column));
+  // The current keyword stays selected and in view, found again in the first
+  // result, which is in the new order.
+  const std::optional<std::uint64_t> current = table.currentRow();
+  m_followId.reset();
+  if (current && *current < m_rows->counts().shown) m_followId = m_rows->row(*current).id;
+  m_viewFromTop = !m_followId;
   m_rows->setOrder(order);
   table.showOrder(order);
-  m_viewFromTop = true;
 }
 
 void LibraryWindow::onRowsChanged() {
   if (!m_rows || !m_rows->takeResult()) return;
+  std::optional<std::uint64_t> followed;
+  if (m_followId) {
+    followed = m_rows->rowOf(*m_followId);
+    m_followId.reset();
+    if (!followed) m_viewFromTop = true;
+  }
   table.rowsChanged(m_viewFromTop);
+  if (followed) table.selectRow(*followed);
   m_viewFromTop = false;
   showStatus();
   showHistory();
@@ -423,6 +437,7 @@ void LibraryWindow::onGroupChosen() {
   if (wanted == m_rows->filter()) return;
   m_rows->setFilter(std::move(wanted));
   m_viewFromTop = true;
+  m_followId.reset();
 }
 
 // ---- Opening, and the jobs of the File menu.

@@ -227,6 +227,7 @@ class LibraryWindow {
   JobKind m_jobKind = JobKind::None;
   std::filesystem::path m_jobTarget;
   bool m_viewFromTop = true;
+  std::optional<std::int64_t> m_followId;  // the keyword a sort keeps selected, until the sorted rows come
   bool m_groupsWanted = false;
   bool m_groupsTimerSet = false;  // kGroupsTimer is counting down
   bool m_fillingGroups = false;
