@@ -8,7 +8,7 @@
 #   share/man/man1/           manual pages made from --help (the target man_pages)
 #   share/doc/quorvane/       copyright and changelog
 # The window finds about.html through the layout, as ../share/quorvane from
-# its own folder (commands/program_places.h), so the tree works under any
+# its own folder (os/program_places.h), so the tree works under any
 # prefix.
 
 include(GNUInstallDirs)

@@ -8,7 +8,7 @@
 
 #include <limits>
 
-#include "commands/answers.h"
+#include "answers/answers.h"
 #include "commands/commands.h"
 #include "service/keyword_service.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/command_window.h"
-#include "commands/program_places.h"
+#include "os/program_places.h"
 #include "text/byte_text.h"
 
 namespace quorvane {

@@ -2,7 +2,7 @@
 // table. Each stage reads the window afresh, because a command nested in a
 // wait may have changed it.
 
-#include "commands/answers.h"
+#include "answers/answers.h"
 #include "commands/commands.h"
 #include "service/keyword_service.h"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/answers.h"
+#include "answers/answers.h"
 #include "fuzz_support.h"
 #include "reference_text.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/answers.h"
+#include "answers/answers.h"
 #include "fuzz_support.h"
 #include "reference_text.h"
 #include "text/byte_text.h"

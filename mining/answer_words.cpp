@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "commands/answers.h"
+#include "answers/answers.h"
 
 namespace quorvane::mining {
 

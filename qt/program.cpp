@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "commands/program_places.h"
+#include "os/program_places.h"
 #include "qt/main_window.h"
 #include "service/http_get.h"
 

@@ -6,7 +6,7 @@ class QApplication;
 
 namespace quorvane {
 
-// Finds where the program keeps its files (commands/program_places.h), makes
+// Finds where the program keeps its files (os/program_places.h), makes
 // that folder the current one, shows the main window centred, runs the event
 // loop until the window closes, releases the HTTP client and returns the exit
 // code (0).

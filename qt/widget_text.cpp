@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 
-#include "commands/shown_line_ends.h"
 #include "service/code_page.h"
+#include "text/shown_line_ends.h"
 
 namespace quorvane {
 

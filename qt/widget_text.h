@@ -7,7 +7,7 @@
 // a CR LF pair (a raw line end inside an answered word) would become a line
 // break in the widget and come back as CR LF: it is shown as a visible symbol
 // (U+240D, U+240A) instead and turned back into its byte on the way out, by
-// the rule every front end shares (commands/shown_line_ends.h).
+// the rule every front end shares (text/shown_line_ends.h).
 
 #include <QString>
 #include <string_view>

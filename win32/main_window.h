@@ -16,7 +16,7 @@
 
 #include "commands/command_window.h"
 #include "commands/program.h"
-#include "commands/program_places.h"
+#include "os/program_places.h"
 #include "win32/controls.h"
 #include "win32/event_wait.h"
 #include "win32/handles.h"

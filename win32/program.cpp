@@ -1,38 +1,13 @@
 #include "win32/program.h"
 
-#include <commctrl.h>
-
 #include <string>
 
-#include "commands/program_places.h"
+#include "os/program_places.h"
 #include "service/http_get.h"
 #include "win32/main_window.h"
 #include "win32/shell_open.h"
 
 namespace quorvane {
-
-std::filesystem::path programDirectory() {
-  // The path may be longer than MAX_PATH: grow until it fits.
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const std::size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? std::filesystem::path() : std::filesystem::path(path.substr(0, separator));
-}
-
-void initialiseWindowing() {
-  INITCOMMONCONTROLSEX controls{};
-  controls.dwSize = sizeof(controls);
-  controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES;
-  InitCommonControlsEx(&controls);
-}
 
 int runProgram(HINSTANCE instance, int showCommand) {
   const ProgramPlaces places = programPlaces(programDirectory(), currentUserFolders());

@@ -6,8 +6,8 @@
 #include <limits>
 #include <utility>
 
-#include "commands/shown_line_ends.h"
 #include "service/code_page.h"
+#include "text/shown_line_ends.h"
 
 namespace quorvane {
 namespace {

@@ -6,7 +6,7 @@
 // so a Chinese keyword works on an English Windows. Edit controls break
 // lines at CR LF, the commands' own line end; a CR or LF on its own is shown
 // as a visible symbol and turned back into its byte on the way out, by the
-// rule every front end shares (commands/shown_line_ends.h).
+// rule every front end shares (text/shown_line_ends.h).
 //
 // An edit control that wraps its lines takes time that grows with the square
 // of a line's length: each wrapped line is measured again from the start of

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "answers/answers.h"
 #include "text/byte_text.h"
 #include "text/line_reader.h"
-#include "commands/answers.h"
 
 namespace {
 

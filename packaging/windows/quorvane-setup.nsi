@@ -19,7 +19,7 @@
 ; - installed.txt beside the programs tells them that they are installed:
 ;   the windows then keep a.txt, b.txt and their settings in
 ;   %APPDATA%\Quorvane, while the portable zip, which has no such file,
-;   keeps them beside itself (commands/program_places.h).
+;   keeps them beside itself (os/program_places.h).
 ; - Registers for "Apps" / "Programs and Features" under HKCU, adds its folder
 ;   to the user's Path so that quorvane-batch and quorvane-library run from
 ;   any console, and makes Start-menu entries named as the Linux desktop

@@ -1,4 +1,4 @@
-#include "commands/answers.h"
+#include "answers/answers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Where the main window keeps its files: decided by the installed layout
 // alone, on real folders.
 
-#include "commands/program_places.h"
+#include "os/program_places.h"
 
 #include <gtest/gtest.h>
 

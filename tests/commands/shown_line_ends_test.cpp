@@ -1,6 +1,6 @@
 // How the boxes of both front ends show the commands' line ends, and back.
 
-#include "commands/shown_line_ends.h"
+#include "text/shown_line_ends.h"
 
 #include <gtest/gtest.h>
 

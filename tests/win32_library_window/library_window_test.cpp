@@ -30,7 +30,7 @@
 #include "tests/win32/win32_support.h"
 #include "win32/library_window/library_program.h"
 #include "win32/library_window/library_window.h"
-#include "win32/program.h"
+#include "win32/windowing.h"
 #include "win32/widget_text.h"
 
 namespace quorvane::testing {

@@ -7,13 +7,12 @@
 
 #include "i18n/language.h"
 #include "i18n/translate.h"
-
-#include "commands/program_places.h"
 #include "library_window/library_document.h"
+#include "os/program_places.h"
 #include "win32/library_window/library_window.h"
-#include "win32/program.h"
 #include "win32/shell_open.h"
 #include "win32/widget_text.h"
+#include "win32/windowing.h"
 
 namespace quorvane {
 

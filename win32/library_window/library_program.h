@@ -24,7 +24,7 @@ struct LibraryArguments {
 [[nodiscard]] LibraryArguments libraryArguments(std::wstring_view commandLine);
 
 // Where the window remembers the last library: the folder where the main
-// window keeps a.txt and b.txt (commands/program_places.h), so the portable
+// window keeps a.txt and b.txt (os/program_places.h), so the portable
 // zip writes nothing outside its folder and an installed copy keeps it in
 // %APPDATA%\Quorvane.
 [[nodiscard]] std::filesystem::path configFolder();

@@ -1,4 +1,4 @@
-#include "commands/program_places.h"
+#include "os/program_places.h"
 
 #include <cstdlib>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "commands/shown_line_ends.h"
+#include "text/shown_line_ends.h"
 
 namespace quorvane {
 namespace {
