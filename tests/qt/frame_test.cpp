@@ -19,13 +19,19 @@ TEST(WindowFrame, OuterSizeIsFixedFrameIncludedAndCentred) {
   window.showCentred();
   ASSERT_TRUE(waitUntil([&] { return !window.windowHandle()->frameMargins().isNull(); }, 10'000))
       << "the window manager never framed the window";
-  // Let the manager apply the fitted size before measuring.
-  waitUntil([&] { return window.frameGeometry().size() == QSize(277, 413); }, 10'000);
+  // Let the manager apply the fitted size and the centred place before
+  // measuring: on a loaded machine the move can come a moment after the frame.
+  const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  waitUntil(
+      [&] {
+        return window.frameGeometry().size() == QSize(277, 413) &&
+               (window.frameGeometry().center() - centre).manhattanLength() <= 2;
+      },
+      10'000);
 
   const QMargins frame = window.windowHandle()->frameMargins();
   EXPECT_EQ(window.frameGeometry().size(), QSize(277, 413));
   EXPECT_EQ(window.size(), QSize(277 - frame.left() - frame.right(), 413 - frame.top() - frame.bottom()));
-  const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
   EXPECT_LE((window.frameGeometry().center() - centre).manhattanLength(), 2);
 }
 
