@@ -8,29 +8,28 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "cli/console.h"
-#include "mining/crawl.h"
-#include "cli/csv.h"
-#include "cli/negative_word_options.h"
-#include "mining/fetch.h"
-#include "mining/library_source.h"
+#include "batch/csv_output.h"
+#include "batch/messages.h"
 #include "batch/options.h"
-#include "cli/platform.h"
-#include "cli/counts_text.h"
-#include "cli/status_line.h"
 #include "batch/recorded_source.h"
 #include "batch/resume_record.h"
-#include "cli/word_list_file.h"
+#include "batch/run_inputs.h"
+#include "cli/console.h"
+#include "cli/counts_text.h"
+#include "cli/csv.h"
+#include "cli/platform.h"
+#include "cli/status_line.h"
 #include "i18n/translate.h"
 #include "library/keyword_store.h"
 #include "library/library_file.h"
 #include "library/sqlite.h"
+#include "mining/crawl.h"
+#include "mining/fetch.h"
+#include "mining/library_source.h"
 #include "service/http_get.h"
-#include "service/keyword_service.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::batch {
@@ -39,20 +38,11 @@ namespace {
 using cli::appendCsvRow;
 using cli::installStopHandlers;
 using cli::isTerminal;
-using cli::isValidUtf8;
-using cli::kCsvByteOrderMark;
 using cli::openFile;
 using cli::pathFromUtf8;
-using cli::printable;
-using cli::readSeedsFile;
-using cli::sayLine;
-using cli::SeedsReading;
 using cli::StatusLine;
-using cli::standardError;
 using cli::summaryLine;
 using cli::withThousands;
-using cli::syncFile;
-using cli::TextOutput;
 using cli::useBinaryMode;
 using cli::utf8OfPath;
 using i18n::_;
@@ -61,218 +51,10 @@ using i18n::_n;
 using mining::crawl;
 using mining::CrawlResult;
 using mining::CrawlStatus;
-using mining::FetchSettings;
 using mining::KeywordRow;
 using mining::LibrarySource;
 
 namespace fs = std::filesystem;
-
-constexpr const char* kProgram = "quorvane-batch";
-
-// The output could not be written; what() says which and why.
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-void say(const std::string& line) { sayLine(kProgram, line); }
-
-// The refusal when another run holds the output's record.
-std::string inUseMessage(const std::string& outputName) {
-  return _f("{0} is being written by another quorvane-batch run; let it end, or choose another --output", outputName);
-}
-
-
-// The CSV being written: the file of --output or standard output.
-class CsvOutput {
- public:
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
-  CsvOutput(std::FILE* stream, std::string name, std::unique_ptr<std::FILE, FileCloser> owned)
-      : m_stream(stream), m_text(stream), m_name(std::move(name)), m_owned(std::move(owned)) {}
-
-  // One whole row per write, flushed: a stop or a kill never leaves half a
-  // row in the system's hands, and a reader of a pipe sees each row at once.
-  void write(const std::string& bytes) {
-    if (!m_text.write(bytes)) {
-      throw OutputError(_f("cannot write {0}: {1}", m_name, std::strerror(errno)));
-    }
-  }
-
-  void sync() {
-    if (m_owned && !syncFile(m_stream)) throw OutputError(_f("cannot write {0}: {1}", m_name, std::strerror(errno)));
-  }
-
-  void close() {
-    if (m_owned && std::fclose(m_owned.release()) != 0) {
-      throw OutputError(_f("cannot write {0}: {1}", m_name, std::strerror(errno)));
-    }
-  }
-
- private:
-  std::FILE* m_stream;
-  TextOutput m_text;  // a console shows the rows as text
-  std::string m_name;
-  std::unique_ptr<std::FILE, FileCloser> m_owned;
-};
-
-struct Seeds {
-  std::vector<std::string> seeds;
-  bool ok = false;
-};
-
-Seeds collectSeeds(const BatchOptions& options) {
-  Seeds collected;
-  for (const std::string& argument : options.seedArguments) {
-    if (!isValidUtf8(argument)) {
-      say(_f("seed \"{0}\" is not UTF-8 text", printable(argument)));
-      return collected;
-    }
-    if (!argument.empty()) collected.seeds.push_back(argument);
-  }
-  if (options.seedsFile) {
-    const std::string& path = *options.seedsFile;
-    const std::string shownPath = path == "-" ? _("standard input") : path;
-    SeedsReading reading = readSeedsFile(path);
-    if (!reading.error.empty()) {
-      say(_f("cannot read seeds from {0}: {1}", shownPath, reading.error));
-      return collected;
-    }
-    collected.seeds.insert(collected.seeds.end(), std::make_move_iterator(reading.seeds.begin()),
-                           std::make_move_iterator(reading.seeds.end()));
-  }
-  if (collected.seeds.empty()) {
-    say(options.seedsFile ? _f("no seeds: {0} holds no keyword and no SEED is given", *options.seedsFile)
-                          : _("no seeds: give SEED arguments or --seeds FILE (see --help)"));
-    return collected;
-  }
-  collected.ok = true;
-  return collected;
-}
-
-// The negative words of --exclude and --exclude-file, or nothing after saying
-// why they cannot be read.
-std::optional<std::vector<std::string>> collectNegativeWords(const BatchOptions& options) {
-  cli::NegativeWordsReading reading = cli::readNegativeWords(options.excludeWords, options.excludeFiles);
-  if (!reading.error.empty()) {
-    say(reading.error);
-    return std::nullopt;
-  }
-  return std::move(reading.words);
-}
-
-// The first bytes of every CSV this program writes.
-void appendHeaderStart(std::string& out) {
-  out += kCsvByteOrderMark;
-  out += "keyword,depth,parent";
-}
-
-// True when the file holds nothing or begins as this program's CSV does:
-// a run into a library writes its CSV anew each time, but never over a file
-// it did not write.
-bool isReplaceableOutput(const fs::path& path) {
-  std::unique_ptr<std::FILE, CsvOutput::FileCloser> file(openFile(path, "rb"));
-  if (!file) return false;
-  std::string header;
-  appendHeaderStart(header);
-  std::string start(header.size(), '\0');
-  const std::size_t got = std::fread(start.data(), 1, start.size(), file.get());
-  return got == 0 || (got == start.size() && start == header);
-}
-
-// The service host in use, or nothing after saying why it is unusable.
-std::optional<std::string> chooseHost(const BatchOptions& options) {
-  std::string host(kDefaultServiceHost);
-  std::string from;
-  if (options.host) {
-    host = *options.host;
-    from = "--host";
-  } else if (const char* fromEnvironment = std::getenv(kServiceHostVariable);
-             fromEnvironment != nullptr && *fromEnvironment != '\0') {
-    host = fromEnvironment;
-    from = kServiceHostVariable;
-  }
-  if (!isServiceHost(host)) {
-    say(_f("unusable service host \"{0}\" (from {1}): give host or host:port", printable(host), from));
-    return std::nullopt;
-  }
-  return host;
-}
-
-// What differs between the plan of the recorded run and this one; empty when
-// nothing does.
-std::string planDifference(const CrawlPlan& recorded, const CrawlPlan& now) {
-  if (recorded.seeds != now.seeds) return _("the seeds differ from the interrupted run's");
-  if (recorded.depth != now.depth) {
-    return _f("--depth is {0}, the interrupted run had {1}", now.depth, recorded.depth);
-  }
-  if (recorded.volumes != now.volumes) {
-    return recorded.volumes ? _("the interrupted run had --volumes") : _("the interrupted run had no --volumes");
-  }
-  if (recorded.limit != now.limit) {
-    return recorded.limit ? _f("the interrupted run had --limit {0}", *recorded.limit)
-                          : _("the interrupted run had no --limit");
-  }
-  return {};
-}
-
-// "depth 2: 1,885 keywords, 412 left at this depth, 9.8 requests/s, 0 failed",
-// and when the service has pushed back ", 3 refused, slowed to 4.2 requests/s".
-std::string progressText(const CrawlStatus& status, const KeywordFetcher::Counts& counts,
-                         std::chrono::steady_clock::duration elapsed) {
-  const double seconds = std::chrono::duration<double>(elapsed).count();
-  const double rate = seconds > 0 ? static_cast<double>(counts.requestsSent) / seconds : 0.0;
-  std::string line = _f("depth {0}: {1} keywords, {2} left at this depth, {3} requests/s, {4} failed", status.depth,
-                        withThousands(status.written), withThousands(status.leftAtDepth), cli::oneDecimal(rate),
-                        withThousands(status.failures));
-  if (counts.refusals > 0) line += _f(", {0} refused", withThousands(counts.refusals));
-  if (counts.slowedTo) line += _f(", slowed to {0} requests/s", cli::oneDecimal(*counts.slowedTo));
-  return line;
-}
-
-// Names the keywords that failed, and why, in the order they failed.
-void sayFailed(const std::vector<std::string>& failed, std::uint64_t refused, int retries) {
-  const std::uint64_t all = failed.size();
-  const int strikes = mining::kStrikesToFail;
-  refused = std::min(refused, all);
-  if (refused == 0) {
-    say(_n("{0} keyword failed after {1} retries:", "{0} keywords failed after {1} retries:", all, all, retries));
-  } else if (refused == all) {
-    say(_n("{0} keyword failed, refused {1} times while the service answered others:",
-           "{0} keywords failed, refused {1} times while the service answered others:", all, all, strikes));
-  } else {
-    say(_n("{0} keyword failed: {1} after {2} retries, {3} refused {4} times while the service answered others:",
-           "{0} keywords failed: {1} after {2} retries, {3} refused {4} times while the service answered others:",
-           all, all, all - refused, retries, refused, strikes));
-  }
-  for (const std::string& keyword : failed) {
-    static_cast<void>(standardError().write("  " + printable(keyword) + "\n"));
-  }
-}
-
-void appendHeader(std::string& out, bool volumes) {
-  out += kCsvByteOrderMark;
-  if (volumes) {
-    appendCsvRow(out, {"keyword", "depth", "parent", "today", "total"});
-  } else {
-    appendCsvRow(out, {"keyword", "depth", "parent"});
-  }
-}
-
-FetchSettings fetchSettings(const BatchOptions& options, std::string host) {
-  FetchSettings settings;
-  settings.host = std::move(host);
-  settings.pause = std::chrono::milliseconds{options.pauseMs};
-  settings.retries = options.retries;
-  settings.backoff = std::chrono::milliseconds{options.backoffMs};
-  settings.jobs = options.jobs;
-  settings.rate = options.rate;
-  settings.giveUp = std::chrono::seconds{options.giveUpSeconds};
-  settings.connections = options.newConnections ? Connections::perRequest : Connections::keptAlive;
-  return settings;
-}
 
 class Run {
  public:
