@@ -1,0 +1,93 @@
+// quorvane-library export: the library's keywords, filtered and ordered, as CSV or a workbook.
+
+#include "library_tool/subcommands.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "cli/console.h"
+#include "cli/counts_text.h"
+#include "cli/negative_word_options.h"
+#include "cli/platform.h"
+#include "cli/status_line.h"
+#include "i18n/translate.h"
+#include "library/exchange/export_output.h"
+#include "library/exchange/export_writer.h"
+#include "library/exchange/library_info.h"
+#include "library/library_file.h"
+
+namespace quorvane::library {
+namespace {
+
+using cli::inQuotes;
+using cli::printable;
+using cli::StatusLine;
+using cli::withThousands;
+using i18n::_;
+using i18n::_f;
+using i18n::_n;
+namespace fs = std::filesystem;
+
+}  // namespace
+
+int runExport(const LibraryOptions& options) {
+  ExportFilter filter;
+  if (!buildFilter(options, filter)) return kExitFailed;
+
+  const fs::path libraryPath = cli::pathFromUtf8(options.library);
+  Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "export");
+  if (filter.underKey && !findKeyword(database, *filter.underKey)) {
+    say(_f("--under {0}: no such keyword in {1}", inQuotes(*options.under), options.library));
+    return kExitFailed;
+  }
+
+  std::string outputName = _("standard output");
+  std::unique_ptr<ExportOutput> output = std::make_unique<ExportOutput>();
+  std::unique_ptr<ExportWriter> writer;
+  if (options.output) {
+    outputName = *options.output;
+    const fs::path target = cli::pathFromUtf8(*options.output);
+    std::error_code error;
+    if (fs::equivalent(target, libraryPath, error)) {
+      say(_f("cannot write {0}: it is the library itself", outputName));
+      return kExitFailed;
+    }
+    output = std::make_unique<ExportOutput>(target);
+    if (endsWithXlsx(outputName)) {
+      output->checkWritable(outputName);
+      const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+      writer = makeXlsxWriter(output->partial(), outputName, folder);
+    }
+  }
+  if (!writer) writer = makeCsvWriter(output->openForCsv(outputName), outputName);
+
+  StatusLine status(stderr, cli::isTerminal(stderr) && !options.quiet);
+  const std::int64_t keywords = status.live() ? database.queryInteger("SELECT count(*) FROM keyword") : 0;
+  cli::installStopHandlers();
+  const auto counts = exportRows(database, filter, options.order, *writer, [&](const ExportCounts& progress) {
+    if (status.due()) {
+      status.show(_f("export: {0} of {1} keywords read, {2} written", withThousands(progress.read),
+                     withThousands(static_cast<std::uint64_t>(keywords)), withThousands(progress.written)));
+    }
+    return !cli::stopRequested();
+  });
+  status.clear();
+  if (!counts) {
+    if (options.output) {
+      say(_f("stopped: {0} is not written", outputName));
+    } else {
+      // What a pipe has read is out anyway; the rows held back follow it.
+      writer->finish();
+      say(_("stopped: the rows so far went to standard output"));
+    }
+    return kExitStopped;
+  }
+  writer->finish();
+  output->complete(outputName);
+  say(_n("{0} keyword written to {1}, {2}", "{0} keywords written to {1}, {2}", counts->written,
+         withThousands(counts->written), outputName, secondsText(status.elapsedSeconds())));
+  return kExitDone;
+}
+
+}  // namespace quorvane::library
