@@ -17,6 +17,14 @@ std::string withThousands(std::uint64_t value) {
   return grouped;
 }
 
+std::string signedWithThousands(std::int64_t value) {
+  // Through the unsigned magnitude, so that the most negative figure has one.
+  if (value >= 0) return withThousands(static_cast<std::uint64_t>(value));
+  std::string text = withThousands(0 - static_cast<std::uint64_t>(value));
+  text.insert(text.begin(), '-');
+  return text;
+}
+
 std::string oneDecimal(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);

@@ -21,6 +21,7 @@ namespace {
 
 using cli::inQuotes;
 using cli::printable;
+using cli::signedWithThousands;
 using cli::StatusLine;
 using cli::withThousands;
 using i18n::_;

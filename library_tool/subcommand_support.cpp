@@ -26,13 +26,6 @@ using i18n::_n;
 
 void say(const std::string& line) { cli::sayLine(kProgram, line); }
 
-std::string signedWithThousands(std::int64_t value) {
-  if (value >= 0) return withThousands(static_cast<std::uint64_t>(value));
-  std::string text = withThousands(0 - static_cast<std::uint64_t>(value));
-  text.insert(text.begin(), '-');
-  return text;
-}
-
 std::string secondsText(double seconds) { return _f("{0} s", cli::oneDecimal(seconds)); }
 
 std::string importCounts(const ImportCounts& counts) {

@@ -23,9 +23,6 @@ inline constexpr const char* kProgram = "quorvane-library";
 // One line on standard error, after the program's name.
 void say(const std::string& line);
 
-// Figures with their sign; the service sends no negative ones, but the
-// library holds whatever it sent.
-[[nodiscard]] std::string signedWithThousands(std::int64_t value);
 // "12.3 s".
 [[nodiscard]] std::string secondsText(double seconds);
 // "12 new keywords, 3 already known".

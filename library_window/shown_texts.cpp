@@ -11,13 +11,7 @@ namespace quorvane::library_window {
 using i18n::_f;
 using i18n::_n;
 
-std::string grouped(std::int64_t number) {
-  // Through the unsigned magnitude, so that the most negative figure has one.
-  if (number >= 0) return cli::withThousands(static_cast<std::uint64_t>(number));
-  std::string text = cli::withThousands(0 - static_cast<std::uint64_t>(number));
-  text.insert(text.begin(), '-');
-  return text;
-}
+std::string grouped(std::int64_t number) { return cli::signedWithThousands(number); }
 
 std::string windowTitle(std::optional<std::string_view> libraryName) {
   const std::string program(texts::kProgram.text());
