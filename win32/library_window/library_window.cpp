@@ -233,6 +233,19 @@ void LibraryWindow::place(Control& control, int left, int top, int width, int he
   MoveWindow(control.hwnd(), left, top, std::max(width, 0), std::max(height, 0), FALSE);
 }
 
+int LibraryWindow::fit(const Control& control, int least, int extra) const {
+  const std::wstring text = control.text();
+  HDC dc = GetDC(m_hwnd);
+  if (dc == nullptr) return least;
+  const HGDIOBJ old = SelectObject(dc, m_font.get());
+  SIZE size{};
+  // The mnemonic's '&' is not drawn; counting it only leaves a little room.
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(m_hwnd, dc);
+  return std::max(least, static_cast<int>(size.cx) + extra);
+}
+
 // The places of the controls for the client area's size: the filter row on
 // top; the table in the middle with the panels of negative words, groups
 // and history to its right; the mining panel along the bottom; the status
@@ -253,15 +266,22 @@ void LibraryWindow::layout() {
   const int statusParts[] = {width - scale(260), -1};
   SendMessageW(status.hwnd(), SB_SETPARTS, 2, reinterpret_cast<LPARAM>(statusParts));
 
+  // Check boxes need room for the box, buttons for their edges.
+  const int box = scale(22);
+  const int edges = scale(20);
+
   // The filter row.
   int x = gap;
-  const int filterRight = width - gap - scale(100 + 90 + 140 + 2 * 8);
-  place(filterLabel, x, gap, scale(70), line);
-  place(filter, x + scale(72), gap, filterRight - x - scale(72), line);
+  const int filterLabelWidth = fit(filterLabel, scale(70));
+  const int minTotalLabelWidth = fit(minTotalLabel, scale(100)) + scale(4);
+  const int onlyWidth = fit(onlyWithFigures, scale(140), box);
+  const int filterRight = width - gap - (minTotalLabelWidth + scale(90) + onlyWidth + 2 * scale(8));
+  place(filterLabel, x, gap, filterLabelWidth, line);
+  place(filter, x + filterLabelWidth + scale(2), gap, filterRight - x - filterLabelWidth - scale(2), line);
   x = filterRight + gap;
-  place(minTotalLabel, x, gap, scale(100), line);
-  place(minTotal, x + scale(100), gap, scale(90), line);
-  place(onlyWithFigures, x + scale(100 + 90 + 8), gap, scale(140), line);
+  place(minTotalLabel, x, gap, minTotalLabelWidth, line);
+  place(minTotal, x + minTotalLabelWidth, gap, scale(90), line);
+  place(onlyWithFigures, x + minTotalLabelWidth + scale(90 + 8), gap, onlyWidth, line);
 
   // The mining panel, then the table and the side panels above it.
   const int miningHeight = scale(168);
@@ -286,19 +306,24 @@ void LibraryWindow::layout() {
   y += heading + scale(2);
   place(negativeList, sideLeft, y, sideWidth, negativeHeight);
   y += negativeHeight + scale(4);
-  place(negativeInputLabel, sideLeft, y, scale(76), line);
-  place(negativeInput, sideLeft + scale(78), y, sideWidth - scale(78 + 66), line);
-  place(negativeAdd, sideLeft + sideWidth - scale(62), y - scale(1), scale(62), buttonHeight);
+  const int inputLabelWidth = fit(negativeInputLabel, scale(76));
+  const int addWidth = fit(negativeAdd, scale(62), edges);
+  place(negativeInputLabel, sideLeft, y, inputLabelWidth, line);
+  place(negativeInput, sideLeft + inputLabelWidth + scale(2), y, sideWidth - inputLabelWidth - scale(2) - addWidth - scale(4),
+        line);
+  place(negativeAdd, sideLeft + sideWidth - addWidth, y - scale(1), addWidth, buttonHeight);
   y += line + scale(4);
-  place(negativeRemove, sideLeft, y, scale(70), buttonHeight);
-  place(negativeImport, sideLeft + scale(76), y, scale(110), buttonHeight);
+  const int removeWidth = fit(negativeRemove, scale(70), edges);
+  place(negativeRemove, sideLeft, y, removeWidth, buttonHeight);
+  place(negativeImport, sideLeft + removeWidth + scale(6), y, fit(negativeImport, scale(110), edges), buttonHeight);
   y += buttonHeight + scale(10);
   place(groupsLabel, sideLeft, y, sideWidth, heading);
   y += heading + scale(2);
   place(groups, sideLeft, y, sideWidth, groupsHeight);
   y += groupsHeight + scale(4);
-  place(wordsFile, sideLeft, y, scale(110), buttonHeight);
-  place(stopRootsFile, sideLeft + scale(116), y, scale(100), buttonHeight);
+  const int wordsFileWidth = fit(wordsFile, scale(110), edges);
+  place(wordsFile, sideLeft, y, wordsFileWidth, buttonHeight);
+  place(stopRootsFile, sideLeft + wordsFileWidth + scale(6), y, fit(stopRootsFile, scale(100), edges), buttonHeight);
   y += buttonHeight + scale(10);
   place(historyLabel, sideLeft, y, sideWidth, heading);
   y += heading + scale(2);
@@ -312,18 +337,28 @@ void LibraryWindow::layout() {
   place(seedsLabel, gap, y, scale(260), heading);
   const int seedsFileTop = miningTop + miningHeight - buttonHeight - scale(8);
   place(seeds, gap, y + heading, scale(260), seedsFileTop - scale(6) - (y + heading));
-  place(seedsFile, gap, seedsFileTop, scale(130), buttonHeight);
+  place(seedsFile, gap, seedsFileTop, fit(seedsFile, scale(130), edges), buttonHeight);
   x = gap + scale(276);
-  place(depthLabel, x, y, scale(44), line);
-  place(depth, x + scale(46), y, scale(40), line);
-  place(volumes, x + scale(100), y, scale(140), line);
-  place(pauseLabel, x, y + scale(32), scale(122), line);
-  place(pause, x + scale(124), y + scale(32), scale(60), line);
-  place(jobsLabel, x + scale(194), y + scale(32), scale(86), line);
-  place(jobs, x + scale(282), y + scale(32), scale(40), line);
-  place(start, x, y + scale(68), scale(100), scale(30));
-  place(stop, x + scale(110), y + scale(68), scale(80), scale(30));
-  x += scale(340);
+  const int depthLabelWidth = fit(depthLabel, scale(44));
+  place(depthLabel, x, y, depthLabelWidth, line);
+  place(depth, x + depthLabelWidth + scale(2), y, scale(40), line);
+  const int volumesLeft = x + depthLabelWidth + scale(2 + 40 + 14);
+  const int volumesWidth = fit(volumes, scale(140), box);
+  place(volumes, volumesLeft, y, volumesWidth, line);
+  const int pauseLabelWidth = fit(pauseLabel, scale(122));
+  place(pauseLabel, x, y + scale(32), pauseLabelWidth, line);
+  place(pause, x + pauseLabelWidth + scale(2), y + scale(32), scale(60), line);
+  const int jobsLabelLeft = x + pauseLabelWidth + scale(2 + 60 + 8);
+  const int jobsLabelWidth = fit(jobsLabel, scale(86));
+  place(jobsLabel, jobsLabelLeft, y + scale(32), jobsLabelWidth, line);
+  place(jobs, jobsLabelLeft + jobsLabelWidth + scale(2), y + scale(32), scale(40), line);
+  const int startWidth = fit(start, scale(100), edges);
+  place(start, x, y + scale(68), startWidth, scale(30));
+  place(stop, x + startWidth + scale(10), y + scale(68), fit(stop, scale(80), edges), scale(30));
+  // The progress starts after the widest of the settings' rows.
+  const int settingsRight = std::max({volumesLeft + volumesWidth, jobsLabelLeft + jobsLabelWidth + scale(42),
+                                      x + scale(340) - scale(16)});
+  x = settingsRight + scale(16);
   const int progressWidth = width - gap - x;
   place(progressLabel, x, y, progressWidth, heading);
   place(progress, x, y + heading + scale(2), progressWidth, scale(20));

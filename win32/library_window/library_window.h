@@ -151,6 +151,10 @@ class LibraryWindow {
   void createControls();
   void layout();
   [[nodiscard]] int scale(int value) const;
+  // The width a control needs for its caption in the window's font, `extra`
+  // added (a check box's box, a button's edges), and at least `least`: the
+  // captions differ from one language to another.
+  [[nodiscard]] int fit(const Control& control, int least, int extra = 0) const;
   void place(Control& control, int left, int top, int width, int height);
   void onCommand(int id, int notification);
   LRESULT onNotify(const NMHDR& header);
