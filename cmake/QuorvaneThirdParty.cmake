@@ -2,12 +2,30 @@
 # the same way on both systems:
 #   SQLite::SQLite3        the SQLite C API (sqlite3.h)
 #   Quorvane::xlsxwriter   libxlsxwriter (xlsxwriter.h)
+# and the command-line parser of the programs:
+#   CLI11::CLI11           CLI11 (CLI/CLI.hpp)
 #
 # On Linux they are Debian's libsqlite3-dev and libxlsxwriter-dev. Debian has
 # neither for mingw-w64, so the Windows build compiles both, as static
 # libraries, from Debian's own source packages, which scripts/install-deps
 # fetches and unpacks into QUORVANE_THIRD_PARTY_SOURCES. Nothing is fetched at
 # build time.
+
+# CLI11 is headers alone, so the build machine's copy serves the cross build
+# too: copied apart, because /usr/include itself must not reach a compiler for
+# another system. Made here, in the top folder, so that every folder below
+# sees the one target.
+if(NOT TARGET CLI11::CLI11)
+  if(CMAKE_CROSSCOMPILING)
+    find_file(CLI11_HEADER CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)
+    get_filename_component(cli11_headers "${CLI11_HEADER}" DIRECTORY)
+    file(COPY "${cli11_headers}" DESTINATION "${PROJECT_BINARY_DIR}/cli11")
+    add_library(CLI11::CLI11 INTERFACE IMPORTED)
+    target_include_directories(CLI11::CLI11 INTERFACE "${PROJECT_BINARY_DIR}/cli11")
+  else()
+    find_package(CLI11 REQUIRED)
+  endif()
+endif()
 
 if(NOT WIN32)
   if(NOT TARGET SQLite::SQLite3)

@@ -6,7 +6,6 @@
 #include <memory>
 #include <system_error>
 
-#include "cli/console.h"
 #include "cli/counts_text.h"
 #include "cli/negative_word_options.h"
 #include "cli/platform.h"
@@ -18,18 +17,14 @@
 #include "library/library_file.h"
 
 namespace quorvane::library {
-namespace {
 
 using cli::inQuotes;
-using cli::printable;
 using cli::StatusLine;
 using cli::withThousands;
 using i18n::_;
 using i18n::_f;
 using i18n::_n;
 namespace fs = std::filesystem;
-
-}  // namespace
 
 int runExport(const LibraryOptions& options) {
   ExportFilter filter;

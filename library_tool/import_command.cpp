@@ -2,9 +2,7 @@
 
 #include "library_tool/subcommands.h"
 
-#include "cli/console.h"
 #include "cli/counts_text.h"
-#include "cli/negative_word_options.h"
 #include "cli/platform.h"
 #include "cli/status_line.h"
 #include "i18n/translate.h"
@@ -13,18 +11,11 @@
 #include "library/library_file.h"
 
 namespace quorvane::library {
-namespace {
 
-using cli::inQuotes;
-using cli::printable;
 using cli::StatusLine;
 using cli::withThousands;
-using i18n::_;
 using i18n::_f;
 using i18n::_n;
-namespace fs = std::filesystem;
-
-}  // namespace
 
 int runImport(const LibraryOptions& options) {
   // Every list is looked at before the library is touched: a list that is

@@ -10,26 +10,20 @@
 #include "cli/counts_text.h"
 #include "cli/negative_word_options.h"
 #include "cli/platform.h"
-#include "cli/status_line.h"
 #include "i18n/translate.h"
 #include "library/exchange/library_info.h"
 #include "library/library_file.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::library {
-namespace {
 
 using cli::inQuotes;
-using cli::printable;
 using cli::signedWithThousands;
-using cli::StatusLine;
 using cli::withThousands;
 using i18n::_;
 using i18n::_f;
 using i18n::_n;
 namespace fs = std::filesystem;
-
-}  // namespace
 
 int runHistory(const LibraryOptions& options) {
   if (!isUtf8Argument(options.keyword, _("keyword"))) return kExitFailed;

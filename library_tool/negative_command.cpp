@@ -8,7 +8,6 @@
 #include "cli/counts_text.h"
 #include "cli/negative_word_options.h"
 #include "cli/platform.h"
-#include "cli/status_line.h"
 #include "cli/word_list_file.h"
 #include "i18n/translate.h"
 #include "library/library_file.h"
@@ -16,18 +15,14 @@
 #include "text/keyword_key.h"
 
 namespace quorvane::library {
-namespace {
 
 using cli::inQuotes;
 using cli::printable;
-using cli::StatusLine;
 using cli::withThousands;
 using i18n::_;
 using i18n::_f;
 using i18n::_n;
 namespace fs = std::filesystem;
-
-}  // namespace
 
 // The negative words kept in the library: list, add, remove, import.
 int runNegative(const LibraryOptions& options) {

@@ -7,9 +7,7 @@
 #include <optional>
 #include <system_error>
 
-#include "cli/console.h"
 #include "cli/counts_text.h"
-#include "cli/negative_word_options.h"
 #include "cli/platform.h"
 #include "cli/status_line.h"
 #include "i18n/translate.h"
@@ -19,18 +17,12 @@
 #include "library/roots/root_setup.h"
 
 namespace quorvane::library {
-namespace {
 
-using cli::inQuotes;
-using cli::printable;
 using cli::StatusLine;
 using cli::withThousands;
-using i18n::_;
 using i18n::_f;
 using i18n::_n;
 namespace fs = std::filesystem;
-
-}  // namespace
 
 int runReport(const LibraryOptions& options) {
   std::vector<std::string> excludedKeys;

@@ -7,9 +7,7 @@
 #include <optional>
 #include <system_error>
 
-#include "cli/console.h"
 #include "cli/counts_text.h"
-#include "cli/negative_word_options.h"
 #include "cli/platform.h"
 #include "cli/status_line.h"
 #include "i18n/translate.h"
@@ -21,18 +19,13 @@
 #include "library/roots/root_setup.h"
 
 namespace quorvane::library {
-namespace {
 
-using cli::inQuotes;
-using cli::printable;
 using cli::StatusLine;
 using cli::withThousands;
 using i18n::_;
 using i18n::_f;
 using i18n::_n;
 namespace fs = std::filesystem;
-
-}  // namespace
 
 // The table output of roots and groups: a file (CSV, or a workbook by its
 // extension) put in place only when complete, or CSV on standard output.

@@ -15,14 +15,11 @@
 #include "text/keyword_key.h"
 
 namespace quorvane::library {
-namespace {
 
 using cli::inQuotes;
 using cli::withThousands;
 using i18n::_f;
 using i18n::_n;
-
-}  // namespace
 
 void say(const std::string& line) { cli::sayLine(kProgram, line); }
 
