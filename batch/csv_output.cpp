@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/csv.h"
-#include "cli/platform.h"
+#include "files/csv.h"
+#include "files/file_access.h"
 #include "i18n/translate.h"
 
 namespace quorvane::batch {
@@ -16,7 +16,7 @@ void CsvOutput::write(const std::string& bytes) {
 }
 
 void CsvOutput::sync() {
-  if (m_owned && !cli::syncFile(m_stream)) {
+  if (m_owned && !files::syncFile(m_stream)) {
     throw OutputError(_f("cannot write {0}: {1}", m_name, std::strerror(errno)));
   }
 }
@@ -28,12 +28,12 @@ void CsvOutput::close() {
 }
 
 void appendHeaderStart(std::string& out) {
-  out += cli::kCsvByteOrderMark;
+  out += files::kCsvByteOrderMark;
   out += "keyword,depth,parent";
 }
 
 bool isReplaceableOutput(const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, CsvOutput::FileCloser> file(cli::openFile(path, "rb"));
+  std::unique_ptr<std::FILE, CsvOutput::FileCloser> file(files::openFile(path, "rb"));
   if (!file) return false;
   std::string header;
   appendHeaderStart(header);
@@ -43,11 +43,11 @@ bool isReplaceableOutput(const std::filesystem::path& path) {
 }
 
 void appendHeader(std::string& out, bool volumes) {
-  out += cli::kCsvByteOrderMark;
+  out += files::kCsvByteOrderMark;
   if (volumes) {
-    cli::appendCsvRow(out, {"keyword", "depth", "parent", "today", "total"});
+    files::appendCsvRow(out, {"keyword", "depth", "parent", "today", "total"});
   } else {
-    cli::appendCsvRow(out, {"keyword", "depth", "parent"});
+    files::appendCsvRow(out, {"keyword", "depth", "parent"});
   }
 }
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "cli/console.h"
-#include "cli/counts_text.h"
 #include "cli/negative_word_options.h"
+#include "files/counts_text.h"
 #include "i18n/translate.h"
 
 namespace quorvane::batch {
 
 using cli::printable;
 using cli::standardError;
-using cli::withThousands;
+using files::withThousands;
 using i18n::_f;
 using i18n::_n;
 
@@ -26,10 +26,10 @@ std::string progressText(const mining::CrawlStatus& status, const mining::Keywor
   const double seconds = std::chrono::duration<double>(elapsed).count();
   const double rate = seconds > 0 ? static_cast<double>(counts.requestsSent) / seconds : 0.0;
   std::string line = _f("depth {0}: {1} keywords, {2} left at this depth, {3} requests/s, {4} failed", status.depth,
-                        withThousands(status.written), withThousands(status.leftAtDepth), cli::oneDecimal(rate),
+                        withThousands(status.written), withThousands(status.leftAtDepth), files::oneDecimal(rate),
                         withThousands(status.failures));
   if (counts.refusals > 0) line += _f(", {0} refused", withThousands(counts.refusals));
-  if (counts.slowedTo) line += _f(", slowed to {0} requests/s", cli::oneDecimal(*counts.slowedTo));
+  if (counts.slowedTo) line += _f(", slowed to {0} requests/s", files::oneDecimal(*counts.slowedTo));
   return line;
 }
 

@@ -6,14 +6,15 @@
 #include <string_view>
 #include <system_error>
 
+#include "files/file_access.h"
 #include "i18n/translate.h"
 
 namespace quorvane::batch {
 
-using cli::openFile;
-using cli::syncFile;
-using cli::syncFolder;
-using cli::utf8OfPath;
+using files::openFile;
+using files::syncFile;
+using files::syncFolder;
+using files::utf8OfPath;
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "mining/crawl.h"
-#include "cli/platform.h"
+#include "os/file_lock.h"
 
 namespace quorvane::batch {
 

@@ -18,10 +18,12 @@
 #include "batch/resume_record.h"
 #include "batch/run_inputs.h"
 #include "cli/console.h"
-#include "cli/counts_text.h"
-#include "cli/csv.h"
 #include "cli/platform.h"
 #include "cli/status_line.h"
+#include "cli/terminal_text.h"
+#include "files/counts_text.h"
+#include "files/csv.h"
+#include "files/file_access.h"
 #include "i18n/translate.h"
 #include "library/keyword_store.h"
 #include "library/library_file.h"
@@ -35,16 +37,16 @@
 namespace quorvane::batch {
 namespace {
 
-using cli::appendCsvRow;
+using files::appendCsvRow;
 using cli::installStopHandlers;
 using cli::isTerminal;
-using cli::openFile;
-using cli::pathFromUtf8;
+using files::openFile;
+using files::pathFromUtf8;
 using cli::StatusLine;
 using cli::summaryLine;
-using cli::withThousands;
-using cli::useBinaryMode;
-using cli::utf8OfPath;
+using files::withThousands;
+using files::useBinaryMode;
+using files::utf8OfPath;
 using i18n::_;
 using i18n::_f;
 using i18n::_n;

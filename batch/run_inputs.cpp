@@ -5,7 +5,7 @@
 
 #include "batch/messages.h"
 #include "cli/negative_word_options.h"
-#include "cli/word_list_file.h"
+#include "files/word_list_file.h"
 #include "i18n/translate.h"
 #include "service/keyword_service.h"
 
@@ -17,7 +17,7 @@ using i18n::_f;
 Seeds collectSeeds(const BatchOptions& options) {
   Seeds collected;
   for (const std::string& argument : options.seedArguments) {
-    if (!cli::isValidUtf8(argument)) {
+    if (!files::isValidUtf8(argument)) {
       say(_f("seed \"{0}\" is not UTF-8 text", cli::printable(argument)));
       return collected;
     }
@@ -26,7 +26,7 @@ Seeds collectSeeds(const BatchOptions& options) {
   if (options.seedsFile) {
     const std::string& path = *options.seedsFile;
     const std::string shownPath = path == "-" ? _("standard input") : path;
-    cli::SeedsReading reading = cli::readSeedsFile(path);
+    files::SeedsReading reading = files::readSeedsFile(path);
     if (!reading.error.empty()) {
       say(_f("cannot read seeds from {0}: {1}", shownPath, reading.error));
       return collected;

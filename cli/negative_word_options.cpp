@@ -1,6 +1,6 @@
 #include "cli/negative_word_options.h"
 
-#include "cli/word_list_file.h"
+#include "files/word_list_file.h"
 #include "i18n/translate.h"
 #include "text/keyword_key.h"
 
@@ -17,14 +17,14 @@ NegativeWordsReading readNegativeWords(const std::vector<std::string>& words, co
     return reading;
   };
   for (const std::string& word : words) {
-    if (!isValidUtf8(word)) return refuse(_f("negative word \"{0}\" is not UTF-8 text", printable(word)));
+    if (!files::isValidUtf8(word)) return refuse(_f("negative word \"{0}\" is not UTF-8 text", printable(word)));
     if (text::normaliseKeyword(word).empty()) {
       return refuse(_f("--exclude {0} is blank: it would leave out every keyword", inQuotes(word)));
     }
     reading.words.push_back(word);
   }
   for (const std::string& path : files) {
-    SeedsReading read = readSeedsFile(path);
+    files::SeedsReading read = files::readSeedsFile(path);
     if (!read.error.empty()) {
       return refuse(_f("cannot read negative words from {0}: {1}", path == "-" ? _("standard input") : path,
                        read.error));

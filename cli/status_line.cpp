@@ -1,6 +1,6 @@
 #include "cli/status_line.h"
 
-#include "cli/counts_text.h"
+#include "cli/terminal_text.h"
 
 namespace quorvane::cli {
 namespace {

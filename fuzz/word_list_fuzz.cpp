@@ -1,7 +1,7 @@
 // The readers of word-list files and their one UTF-8/GBK decision
 // (code_page::EncodingCheck), each against a plain model. The readers differ
 // only in what they make of the lines:
-// - cli::decodeSeeds: seeds and --exclude-file words;
+// - files::decodeSeeds: seeds and --exclude-file words;
 // - library::readKeywordList: keyword lists to import (a file, read a block
 //   at a time, line by line);
 // - roots::parseWordList: the roots' dictionary and stop roots.
@@ -29,9 +29,10 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include "cli/word_list_file.h"
+#include "files/word_list_file.h"
 #include "fuzz_support.h"
 #include "library/exchange/keyword_list.h"
 #include "library/roots/word_list.h"
@@ -193,29 +194,49 @@ std::string describe(const std::optional<std::vector<std::string>>& lines) {
   return out;
 }
 
-// One scratch file for the whole run, for the reader that takes a path;
-// removed when the run ends.
-struct ScratchFile {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("quorvane-word-list-fuzz-" + std::to_string(getpid()));
-  ~ScratchFile() {
+// One scratch file for the whole run, for the reader that takes a path: kept
+// open, rewritten in place for each input, removed when the run ends. It
+// lives in shared memory where there is some: on a disk, cutting a file short
+// and writing it again makes the next close push it out to the device (ext4
+// guards replaced files that way), which cost more than all the checks.
+class ScratchFile {
+ public:
+  ScratchFile() {
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    const std::filesystem::path shared = "/dev/shm";
+    const std::filesystem::path folder =
+        std::filesystem::is_directory(shared, ignored) ? shared : std::filesystem::temp_directory_path();
+    m_path = folder / ("quorvane-word-list-fuzz-" + std::to_string(getpid()));
+    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (m_fd < 0) fail("cannot create the scratch file", {{"path", m_path.string()}});
   }
+  ~ScratchFile() {
+    ::close(m_fd);
+    std::error_code ignored;
+    std::filesystem::remove(m_path, ignored);
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  // The file holds exactly `bytes` afterwards.
+  const std::filesystem::path& holding(std::string_view bytes) const {
+    const auto size = static_cast<off_t>(bytes.size());
+    if (::pwrite(m_fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(size) ||
+        ::ftruncate(m_fd, size) != 0) {
+      fail("cannot write the scratch file", {{"path", m_path.string()}});
+    }
+    return m_path;
+  }
+
+ private:
+  std::filesystem::path m_path;
+  int m_fd = -1;
 };
 
-const std::filesystem::path& scratchFile() {
-  static const ScratchFile file;
-  return file.path;
-}
-
 std::optional<std::vector<std::string>> readKeywordListOf(std::string_view file) {
-  std::FILE* out = std::fopen(scratchFile().c_str(), "wb");
-  if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0) {
-    fail("cannot write the scratch file", {{"path", scratchFile().string()}});
-  }
+  static const ScratchFile scratch;
   std::vector<std::string> keywords;
-  const std::string error = library::readKeywordList(scratchFile(), [&keywords](std::string_view keyword) {
+  const std::string error = library::readKeywordList(scratch.holding(file), [&keywords](std::string_view keyword) {
     keywords.emplace_back(keyword);
     return true;
   });
@@ -240,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file = body;
   }
 
-  const cli::SeedsReading seeds = cli::decodeSeeds(file);
+  const files::SeedsReading seeds = files::decodeSeeds(file);
   const std::optional<std::vector<std::string>> seedsRead =
       seeds.error.empty() ? std::optional(seeds.seeds) : std::nullopt;
   const auto seedsExpected = seedsModel(file);

@@ -6,10 +6,11 @@
 #include <memory>
 #include <system_error>
 
-#include "cli/counts_text.h"
 #include "cli/negative_word_options.h"
 #include "cli/platform.h"
 #include "cli/status_line.h"
+#include "files/counts_text.h"
+#include "files/file_access.h"
 #include "i18n/translate.h"
 #include "library/exchange/export_output.h"
 #include "library/exchange/export_writer.h"
@@ -20,7 +21,7 @@ namespace quorvane::library {
 
 using cli::inQuotes;
 using cli::StatusLine;
-using cli::withThousands;
+using files::withThousands;
 using i18n::_;
 using i18n::_f;
 using i18n::_n;
@@ -30,7 +31,7 @@ int runExport(const LibraryOptions& options) {
   ExportFilter filter;
   if (!buildFilter(options, filter)) return kExitFailed;
 
-  const fs::path libraryPath = cli::pathFromUtf8(options.library);
+  const fs::path libraryPath = files::pathFromUtf8(options.library);
   Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "export");
   if (filter.underKey && !findKeyword(database, *filter.underKey)) {
     say(_f("--under {0}: no such keyword in {1}", inQuotes(*options.under), options.library));
@@ -42,7 +43,7 @@ int runExport(const LibraryOptions& options) {
   std::unique_ptr<ExportWriter> writer;
   if (options.output) {
     outputName = *options.output;
-    const fs::path target = cli::pathFromUtf8(*options.output);
+    const fs::path target = files::pathFromUtf8(*options.output);
     std::error_code error;
     if (fs::equivalent(target, libraryPath, error)) {
       say(_f("cannot write {0}: it is the library itself", outputName));
@@ -55,7 +56,7 @@ int runExport(const LibraryOptions& options) {
       writer = makeXlsxWriter(output->partial(), outputName, folder);
     }
   }
-  if (!writer) writer = makeCsvWriter(output->openForCsv(outputName), outputName);
+  if (!writer) writer = makeCsvWriter(csvTarget(output->openForCsv(outputName)), outputName);
 
   StatusLine status(stderr, cli::isTerminal(stderr) && !options.quiet);
   const std::int64_t keywords = status.live() ? database.queryInteger("SELECT count(*) FROM keyword") : 0;

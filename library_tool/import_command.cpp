@@ -2,9 +2,10 @@
 
 #include "library_tool/subcommands.h"
 
-#include "cli/counts_text.h"
 #include "cli/platform.h"
 #include "cli/status_line.h"
+#include "files/counts_text.h"
+#include "files/file_access.h"
 #include "i18n/translate.h"
 #include "library/clock.h"
 #include "library/exchange/keyword_list.h"
@@ -13,7 +14,7 @@
 namespace quorvane::library {
 
 using cli::StatusLine;
-using cli::withThousands;
+using files::withThousands;
 using i18n::_f;
 using i18n::_n;
 
@@ -21,19 +22,19 @@ int runImport(const LibraryOptions& options) {
   // Every list is looked at before the library is touched: a list that is
   // no keyword list imports nothing, and a new library is not made for it.
   for (const std::string& list : options.lists) {
-    const std::string error = checkKeywordList(cli::pathFromUtf8(list));
+    const std::string error = checkKeywordList(files::pathFromUtf8(list));
     if (!error.empty()) {
       say(_f("cannot read {0}: {1}", list, error));
       return kExitFailed;
     }
   }
-  Database database = openLibrary(cli::pathFromUtf8(options.library), OpenMode::CreateIfMissing, "import into");
+  Database database = openLibrary(files::pathFromUtf8(options.library), OpenMode::CreateIfMissing, "import into");
   KeywordImport import(database, nowSeconds());
   StatusLine status(stderr, cli::isTerminal(stderr) && !options.quiet);
   cli::installStopHandlers();
   bool stopped = false;
   for (const std::string& list : options.lists) {
-    const std::string error = readKeywordList(cli::pathFromUtf8(list), [&](std::string_view keyword) {
+    const std::string error = readKeywordList(files::pathFromUtf8(list), [&](std::string_view keyword) {
       import.add(keyword);
       if (status.due()) {
         status.show(_f("import: {0}", importCounts(import.counts())));

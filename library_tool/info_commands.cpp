@@ -7,9 +7,10 @@
 #include <system_error>
 
 #include "cli/console.h"
-#include "cli/counts_text.h"
 #include "cli/negative_word_options.h"
-#include "cli/platform.h"
+#include "cli/terminal_text.h"
+#include "files/counts_text.h"
+#include "files/file_access.h"
 #include "i18n/translate.h"
 #include "library/exchange/library_info.h"
 #include "library/library_file.h"
@@ -18,8 +19,8 @@
 namespace quorvane::library {
 
 using cli::inQuotes;
-using cli::signedWithThousands;
-using cli::withThousands;
+using files::signedWithThousands;
+using files::withThousands;
 using i18n::_;
 using i18n::_f;
 using i18n::_n;
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 
 int runHistory(const LibraryOptions& options) {
   if (!isUtf8Argument(options.keyword, _("keyword"))) return kExitFailed;
-  Database database = openLibrary(cli::pathFromUtf8(options.library), OpenMode::ReadOnly, "read");
+  Database database = openLibrary(files::pathFromUtf8(options.library), OpenMode::ReadOnly, "read");
   const auto record = findKeyword(database, text::normaliseKeyword(options.keyword));
   if (!record) {
     say(_f("{0} is not in {1}", inQuotes(options.keyword), options.library));
@@ -50,7 +51,7 @@ int runHistory(const LibraryOptions& options) {
 }
 
 int runStats(const LibraryOptions& options) {
-  const fs::path path = cli::pathFromUtf8(options.library);
+  const fs::path path = files::pathFromUtf8(options.library);
   Database database = openLibrary(path, OpenMode::ReadOnly, "read");
   const LibraryStats stats = libraryStats(database);
   std::error_code error;
@@ -74,7 +75,7 @@ int runStats(const LibraryOptions& options) {
     text += label(_("negative words")) + count(stats.negativeWords) +
             _n(", hiding {0} keyword", ", hiding {0} keywords", hidden, withThousands(hidden)) + "\n";
   }
-  const std::string mebibytes = cli::oneDecimal(static_cast<double>(bytes) / (1024.0 * 1024.0));
+  const std::string mebibytes = files::oneDecimal(static_cast<double>(bytes) / (1024.0 * 1024.0));
   text += label(_("file size")) + _f("{0} bytes ({1} MiB)", withThousands(bytes), mebibytes);
   if (logBytes > 0) text += _f(", and {0} bytes of write-ahead log", withThousands(logBytes));
   text += "\n";

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "cli/console.h"
-#include "cli/counts_text.h"
 #include "cli/negative_word_options.h"
-#include "cli/platform.h"
-#include "cli/word_list_file.h"
+#include "files/counts_text.h"
+#include "files/file_access.h"
+#include "files/word_list_file.h"
 #include "i18n/translate.h"
 #include "library/library_file.h"
 #include "library/negative_words.h"
@@ -18,7 +18,7 @@ namespace quorvane::library {
 
 using cli::inQuotes;
 using cli::printable;
-using cli::withThousands;
+using files::withThousands;
 using i18n::_;
 using i18n::_f;
 using i18n::_n;
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 // The negative words kept in the library: list, add, remove, import.
 int runNegative(const LibraryOptions& options) {
-  const fs::path libraryPath = cli::pathFromUtf8(options.library);
+  const fs::path libraryPath = files::pathFromUtf8(options.library);
   if (options.negativeAction == NegativeAction::List) {
     Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "read");
     const std::vector<StoredNegativeWord> words = storedNegativeWords(database);
@@ -44,7 +44,7 @@ int runNegative(const LibraryOptions& options) {
     // be read adds nothing, not even the lists before it.
     std::vector<std::string> words;
     for (const std::string& list : options.lists) {
-      const cli::SeedsReading reading = cli::readSeedsFile(list);
+      const files::SeedsReading reading = files::readSeedsFile(list);
       if (!reading.error.empty()) {
         say(_f("cannot read negative words from {0}: {1}", list == "-" ? _("standard input") : list, reading.error));
         return kExitFailed;

@@ -7,9 +7,10 @@
 #include <optional>
 #include <system_error>
 
-#include "cli/counts_text.h"
 #include "cli/platform.h"
 #include "cli/status_line.h"
+#include "files/counts_text.h"
+#include "files/file_access.h"
 #include "i18n/translate.h"
 #include "library/library_file.h"
 #include "library/report/report_build.h"
@@ -19,7 +20,7 @@
 namespace quorvane::library {
 
 using cli::StatusLine;
-using cli::withThousands;
+using files::withThousands;
 using i18n::_f;
 using i18n::_n;
 namespace fs = std::filesystem;
@@ -28,8 +29,8 @@ int runReport(const LibraryOptions& options) {
   std::vector<std::string> excludedKeys;
   if (!collectExcluded(options, excludedKeys)) return kExitFailed;
   const std::unique_ptr<roots::RootSetup> setup = makeRootSetup(options);
-  const fs::path libraryPath = cli::pathFromUtf8(options.library);
-  const fs::path target = cli::pathFromUtf8(*options.output);
+  const fs::path libraryPath = files::pathFromUtf8(options.library);
+  const fs::path target = files::pathFromUtf8(*options.output);
   Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "report");
   std::error_code error;
   if (fs::equivalent(target, libraryPath, error)) {

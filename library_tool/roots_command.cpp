@@ -7,9 +7,10 @@
 #include <optional>
 #include <system_error>
 
-#include "cli/counts_text.h"
 #include "cli/platform.h"
 #include "cli/status_line.h"
+#include "files/counts_text.h"
+#include "files/file_access.h"
 #include "i18n/translate.h"
 #include "library/exchange/export_output.h"
 #include "library/exchange/root_rows.h"
@@ -21,7 +22,7 @@
 namespace quorvane::library {
 
 using cli::StatusLine;
-using cli::withThousands;
+using files::withThousands;
 using i18n::_;
 using i18n::_f;
 using i18n::_n;
@@ -41,7 +42,7 @@ std::optional<TableOutput> openTableOutput(const LibraryOptions& options, const 
   TableOutput output;
   if (options.output) {
     output.name = *options.output;
-    const fs::path target = cli::pathFromUtf8(*options.output);
+    const fs::path target = files::pathFromUtf8(*options.output);
     std::error_code error;
     if (fs::equivalent(target, libraryPath, error)) {
       say(_f("cannot write {0}: it is the library itself", output.name));
@@ -54,7 +55,7 @@ std::optional<TableOutput> openTableOutput(const LibraryOptions& options, const 
       output.writer = makeXlsxTableWriter(output.file->partial(), output.name, folder, sheetName, columns);
     }
   }
-  if (!output.writer) output.writer = makeCsvTableWriter(output.file->openForCsv(output.name), output.name, columns);
+  if (!output.writer) output.writer = makeCsvTableWriter(csvTarget(output.file->openForCsv(output.name)), output.name, columns);
   return output;
 }
 
@@ -81,7 +82,7 @@ int runRootsOrGroups(const LibraryOptions& options) {
   std::vector<std::string> excludedKeys;
   if (!collectExcluded(options, excludedKeys)) return kExitFailed;
   const std::unique_ptr<roots::RootSetup> setup = makeRootSetup(options);
-  const fs::path libraryPath = cli::pathFromUtf8(options.library);
+  const fs::path libraryPath = files::pathFromUtf8(options.library);
   Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "read");
 
   const std::vector<TableColumn> columns =

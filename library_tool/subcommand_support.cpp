@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "cli/console.h"
-#include "cli/counts_text.h"
 #include "cli/negative_word_options.h"
-#include "cli/platform.h"
-#include "cli/word_list_file.h"
+#include "files/counts_text.h"
+#include "files/file_access.h"
+#include "files/word_list_file.h"
 #include "i18n/translate.h"
 #include "library/roots/root_setup.h"
 #include "text/keyword_key.h"
@@ -17,13 +17,18 @@
 namespace quorvane::library {
 
 using cli::inQuotes;
-using cli::withThousands;
+using files::withThousands;
 using i18n::_f;
 using i18n::_n;
 
 void say(const std::string& line) { cli::sayLine(kProgram, line); }
 
-std::string secondsText(double seconds) { return _f("{0} s", cli::oneDecimal(seconds)); }
+CsvTarget csvTarget(std::FILE* stream) {
+  if (stream != stdout || !cli::standardOutput().toConsole()) return stream;
+  return {stream, [](std::string_view utf8) { return cli::standardOutput().write(utf8); }};
+}
+
+std::string secondsText(double seconds) { return _f("{0} s", files::oneDecimal(seconds)); }
 
 std::string importCounts(const ImportCounts& counts) {
   return _n("{0} new keyword, {1} already known", "{0} new keywords, {1} already known", counts.added,
@@ -31,7 +36,7 @@ std::string importCounts(const ImportCounts& counts) {
 }
 
 bool isUtf8Argument(std::string_view text, const std::string& what) {
-  if (cli::isValidUtf8(text)) return true;
+  if (files::isValidUtf8(text)) return true;
   say(_f("{0} {1} is not UTF-8 text", what, inQuotes(text)));
   return false;
 }
@@ -65,7 +70,7 @@ bool buildFilter(const LibraryOptions& options, ExportFilter& filter) {
 std::unique_ptr<roots::RootSetup> makeRootSetup(const LibraryOptions& options) {
   const auto path = [](const std::optional<std::string>& file) -> std::optional<std::filesystem::path> {
     if (!file) return std::nullopt;
-    return cli::pathFromUtf8(*file);
+    return files::pathFromUtf8(*file);
   };
   return roots::makeRootSetup(path(options.wordsFile), path(options.stopRootsFile));
 }

@@ -5,12 +5,14 @@
 // them take. Each gives the process's exit code (library_tool/run.h); a
 // library that cannot be opened or read throws, and runLibrary says why.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "library/exchange/export_rows.h"
+#include "library/exchange/export_writer.h"
 #include "library/exchange/keyword_import.h"
 #include "library/roots/root_setup.h"
 #include "library_tool/options.h"
@@ -35,6 +37,9 @@ void say(const std::string& line);
 [[nodiscard]] bool collectExcluded(const LibraryOptions& options, std::vector<std::string>& keys);
 // The export's filter from the options; false after saying what is wrong.
 [[nodiscard]] bool buildFilter(const LibraryOptions& options, ExportFilter& filter);
+// Where CSV for the stream goes: standard output that is a Windows console
+// takes it through the console's writer, as text it can show.
+[[nodiscard]] CsvTarget csvTarget(std::FILE* stream);
 // The segmenter and stop roots of --words and --stop-roots; throws
 // roots::WordListError for a word list that cannot be read.
 [[nodiscard]] std::unique_ptr<roots::RootSetup> makeRootSetup(const LibraryOptions& options);

@@ -6,7 +6,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "cli/counts_text.h"
+#include "files/counts_text.h"
 #include "library/clock.h"
 #include "library/exchange/export_output.h"
 #include "library/exchange/export_rows.h"
@@ -36,7 +36,7 @@ std::string utf8Of(const fs::path& path) {
   return {text.begin(), text.end()};
 }
 
-std::string count(std::uint64_t n) { return cli::withThousands(n); }
+std::string count(std::uint64_t n) { return files::withThousands(n); }
 
 // A job's thread, its state and its cancel flag. `work` runs on the thread
 // and gives the summary; what it throws becomes the error.

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "cli/counts_text.h"
+#include "files/counts_text.h"
 #include "i18n/translate.h"
 #include "library_window/texts.h"
 
@@ -11,7 +11,7 @@ namespace quorvane::library_window {
 using i18n::_f;
 using i18n::_n;
 
-std::string grouped(std::int64_t number) { return cli::signedWithThousands(number); }
+std::string grouped(std::int64_t number) { return files::signedWithThousands(number); }
 
 std::string windowTitle(std::optional<std::string_view> libraryName) {
   const std::string program(texts::kProgram.text());
@@ -34,13 +34,13 @@ std::string progressLine(const MiningProgress& progress) {
   std::string line = _f("keywords {0}  requests {1}  failed {2}  time {3} s",
                         grouped(static_cast<std::int64_t>(progress.keywords)),
                         grouped(static_cast<std::int64_t>(progress.requests)),
-                        grouped(static_cast<std::int64_t>(progress.failed)), cli::oneDecimal(seconds));
+                        grouped(static_cast<std::int64_t>(progress.failed)), files::oneDecimal(seconds));
   // While the service pushes back: what it refused, the rate it brought the
   // run down to.
   if (progress.refusals > 0) {
     line += "  " + _f("refused {0}", grouped(static_cast<std::int64_t>(progress.refusals)));
   }
-  if (progress.slowedTo) line += "  " + _f("slowed to {0}/s", cli::oneDecimal(*progress.slowedTo));
+  if (progress.slowedTo) line += "  " + _f("slowed to {0}/s", files::oneDecimal(*progress.slowedTo));
   return line;
 }
 

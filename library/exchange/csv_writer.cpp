@@ -1,9 +1,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/csv.h"
 #include "i18n/translate.h"
-#include "cli/console.h"
-#include "cli/csv.h"
 #include "library/exchange/export_writer.h"
 #include "library/exchange/local_time.h"
 
@@ -15,7 +14,7 @@ constexpr std::size_t kBlock = 256 * 1024;
 
 class CsvWriter final : public ExportWriter {
  public:
-  CsvWriter(std::FILE* stream, std::string name) : m_stream(stream), m_name(std::move(name)) {
+  CsvWriter(CsvTarget target, std::string name) : m_target(std::move(target)), m_name(std::move(name)) {
     m_buffer.reserve(kBlock + 4096);
     m_buffer = csvHeader();
   }
@@ -26,13 +25,13 @@ class CsvWriter final : public ExportWriter {
   }
 
   void finish() override {
-    putCsv(m_stream, m_name, m_buffer, true);
+    putCsv(m_target, m_name, m_buffer, true);
     m_buffer.clear();
   }
 
  private:
   void appendRow(const ExportRow& row) {
-    using cli::appendCsvField;
+    using files::appendCsvField;
     appendCsvField(m_buffer, row.keyword);
     m_buffer += ',';
     appendCsvField(m_buffer, row.parent);
@@ -54,11 +53,11 @@ class CsvWriter final : public ExportWriter {
   }
 
   void flush() {
-    putCsv(m_stream, m_name, m_buffer);
+    putCsv(m_target, m_name, m_buffer);
     m_buffer.clear();
   }
 
-  std::FILE* m_stream;
+  CsvTarget m_target;
   std::string m_name;
   std::string m_buffer;
   LocalDateTimeCache m_firstSeen;
@@ -67,26 +66,26 @@ class CsvWriter final : public ExportWriter {
 
 }  // namespace
 
-void putCsv(std::FILE* stream, const std::string& name, std::string_view bytes, bool last) {
+void putCsv(const CsvTarget& target, const std::string& name, std::string_view bytes, bool last) {
   const auto fail = [&] { throw ExportError(i18n::_f("cannot write {0}: {1}", name, std::strerror(errno))); };
   if (!bytes.empty()) {
-    if (stream == stdout && cli::standardOutput().toConsole()) {
-      if (!cli::standardOutput().write(bytes)) fail();
-    } else if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+    if (target.showText) {
+      if (!target.showText(bytes)) fail();
+    } else if (std::fwrite(bytes.data(), 1, bytes.size(), target.stream) != bytes.size()) {
       fail();
     }
   }
-  if (last && std::fflush(stream) != 0) fail();
+  if (last && std::fflush(target.stream) != 0) fail();
 }
 
 std::string csvHeader() {
-  std::string header(cli::kCsvByteOrderMark);
-  cli::appendCsvRow(header, {"keyword", "parent", "first_seen", "last_seen", "today", "total", "volume_day"});
+  std::string header(files::kCsvByteOrderMark);
+  files::appendCsvRow(header, {"keyword", "parent", "first_seen", "last_seen", "today", "total", "volume_day"});
   return header;
 }
 
-std::unique_ptr<ExportWriter> makeCsvWriter(std::FILE* stream, std::string name) {
-  return std::make_unique<CsvWriter>(stream, std::move(name));
+std::unique_ptr<ExportWriter> makeCsvWriter(CsvTarget target, std::string name) {
+  return std::make_unique<CsvWriter>(std::move(target), std::move(name));
 }
 
 }  // namespace quorvane::library

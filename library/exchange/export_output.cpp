@@ -4,8 +4,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "files/file_access.h"
 #include "i18n/translate.h"
-#include "cli/platform.h"
 #include "library/exchange/export_writer.h"
 
 namespace quorvane::library {
@@ -26,16 +26,16 @@ ExportOutput::~ExportOutput() {
 }
 
 void ExportOutput::checkWritable(const std::string& name) {
-  std::unique_ptr<std::FILE, FileCloser> file(cli::openFile(m_partial, "wb"));
+  std::unique_ptr<std::FILE, FileCloser> file(files::openFile(m_partial, "wb"));
   if (!file) throw ExportError(i18n::_f("cannot write {0}: {1}", name, std::strerror(errno)));
 }
 
 std::FILE* ExportOutput::openForCsv(const std::string& name) {
   if (m_partial.empty()) {
-    cli::useBinaryMode(stdout);
+    files::useBinaryMode(stdout);
     return stdout;
   }
-  m_file.reset(cli::openFile(m_partial, "wb"));
+  m_file.reset(files::openFile(m_partial, "wb"));
   if (!m_file) throw ExportError(i18n::_f("cannot write {0}: {1}", name, std::strerror(errno)));
   return m_file.get();
 }

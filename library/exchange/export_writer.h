@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorvane::library {
 
@@ -41,17 +43,31 @@ class ExportWriter {
   virtual void finish() = 0;
 };
 
-// Puts CSV bytes onto the stream: on a Windows console as text it can read,
-// into a pipe or a file as the exact bytes; with `last`, the stream's own
-// buffer goes to the system too. Throws ExportError naming `name`.
-void putCsv(std::FILE* stream, const std::string& name, std::string_view bytes, bool last = false);
+// Where CSV goes: a file or a pipe takes its exact bytes. A Windows console
+// would show UTF-8 bytes in its own code page, so a program whose standard
+// output is a console gives `showText`, its console writer, and the bytes go
+// through it as text (false when it could not write, errno saying why).
+// Knowing consoles is the program's business, not the library's.
+struct CsvTarget {
+  // A stream stands for itself: a file or a pipe.
+  CsvTarget(std::FILE* to) : stream(to) {}
+  CsvTarget(std::FILE* to, std::function<bool(std::string_view utf8)> textWriter)
+      : stream(to), showText(std::move(textWriter)) {}
+
+  std::FILE* stream;
+  std::function<bool(std::string_view utf8)> showText;
+};
+
+// Puts CSV bytes to the target; with `last`, the stream's own buffer goes to
+// the system too. Throws ExportError naming `name`.
+void putCsv(const CsvTarget& target, const std::string& name, std::string_view bytes, bool last = false);
 
 // The byte-order mark and the CSV header row.
 [[nodiscard]] std::string csvHeader();
 
-// CSV onto the stream (a file or standard output); `name` names it in errors.
+// CSV onto the target (a file or standard output); `name` names it in errors.
 // The header is written at once.
-[[nodiscard]] std::unique_ptr<ExportWriter> makeCsvWriter(std::FILE* stream, std::string name);
+[[nodiscard]] std::unique_ptr<ExportWriter> makeCsvWriter(CsvTarget target, std::string name);
 
 // A workbook at `file`, written whole by finish(): a sheet "keywords", and
 // "keywords 2" and on when the rows outgrow a sheet's 1,048,576 rows. Its

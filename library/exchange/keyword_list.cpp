@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "cli/platform.h"
+#include "files/file_access.h"
 #include "service/code_page.h"
 #include "service/text_file_encoding.h"
 
@@ -26,7 +26,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // reason when the file cannot be read. LF is one byte in both encodings, and
 // never part of a longer character in either.
 std::string forEachLine(const std::filesystem::path& path, const std::function<bool(std::string_view)>& onLine) {
-  const File file(cli::openFile(path, "rb"));
+  const File file(files::openFile(path, "rb"));
   if (!file) return std::strerror(errno);
   std::string pending;
   std::string block(kBlock, '\0');
@@ -64,7 +64,7 @@ code_page::EncodingVerdict encodingOf(const std::filesystem::path& file) {
   code_page::EncodingCheck check;
   {
     // forEachLine drops the byte-order mark, which the rule must see.
-    const File head(cli::openFile(file, "rb"));
+    const File head(files::openFile(file, "rb"));
     char mark[3] = {};
     if (head && std::fread(mark, 1, sizeof mark, head.get()) == sizeof mark &&
         std::string_view(mark, sizeof mark) == kByteOrderMark) {

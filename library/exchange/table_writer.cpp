@@ -2,9 +2,9 @@
 
 #include <xlsxwriter.h>
 
+#include "files/csv.h"
+#include "files/file_access.h"
 #include "i18n/translate.h"
-#include "cli/csv.h"
-#include "cli/platform.h"
 #include "library/exchange/export_writer.h"
 #include "library/exchange/xlsx_text.h"
 
@@ -15,17 +15,17 @@ constexpr std::size_t kBlock = 256 * 1024;
 
 class CsvTableWriter final : public TableWriter {
  public:
-  CsvTableWriter(std::FILE* stream, std::string name, const std::vector<TableColumn>& columns)
-      : m_stream(stream), m_name(std::move(name)) {
+  CsvTableWriter(CsvTarget target, std::string name, const std::vector<TableColumn>& columns)
+      : m_target(std::move(target)), m_name(std::move(name)) {
     m_buffer.reserve(kBlock + 4096);
-    m_buffer = cli::kCsvByteOrderMark;
+    m_buffer = files::kCsvByteOrderMark;
     for (const TableColumn& column : columns) text(column.title);
     endRow();
   }
 
   void text(std::string_view value) override {
     separate();
-    cli::appendCsvField(m_buffer, value);
+    files::appendCsvField(m_buffer, value);
   }
 
   void number(std::int64_t value) override {
@@ -40,7 +40,7 @@ class CsvTableWriter final : public TableWriter {
   }
 
   void finish() override {
-    putCsv(m_stream, m_name, m_buffer, true);
+    putCsv(m_target, m_name, m_buffer, true);
     m_buffer.clear();
   }
 
@@ -51,11 +51,11 @@ class CsvTableWriter final : public TableWriter {
   }
 
   void flush() {
-    putCsv(m_stream, m_name, m_buffer);
+    putCsv(m_target, m_name, m_buffer);
     m_buffer.clear();
   }
 
-  std::FILE* m_stream;
+  CsvTarget m_target;
   std::string m_name;
   std::string m_buffer;
   bool m_first = true;
@@ -67,14 +67,14 @@ class XlsxTableWriter final : public TableWriter {
   XlsxTableWriter(const std::filesystem::path& file, std::string name, const std::filesystem::path& workFolder,
                   std::string sheetName, std::vector<TableColumn> columns)
       : m_name(std::move(name)),
-        m_workFolder(cli::utf8OfPath(workFolder)),
+        m_workFolder(files::utf8OfPath(workFolder)),
         m_sheetName(std::move(sheetName)),
         m_columns(std::move(columns)) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = m_workFolder.empty() ? nullptr : m_workFolder.data();
     options.use_zip64 = LXW_TRUE;
-    const std::string path = cli::utf8OfPath(file);
+    const std::string path = files::utf8OfPath(file);
     m_workbook = workbook_new_opt(path.c_str(), &options);
     if (m_workbook == nullptr) throw ExportError(i18n::_f("cannot write {0}: {1}", m_name, i18n::_("cannot create the workbook")));
     m_header = workbook_add_format(m_workbook);
@@ -162,9 +162,9 @@ class XlsxTableWriter final : public TableWriter {
 
 }  // namespace
 
-std::unique_ptr<TableWriter> makeCsvTableWriter(std::FILE* stream, std::string name,
+std::unique_ptr<TableWriter> makeCsvTableWriter(CsvTarget target, std::string name,
                                                 const std::vector<TableColumn>& columns) {
-  return std::make_unique<CsvTableWriter>(stream, std::move(name), columns);
+  return std::make_unique<CsvTableWriter>(std::move(target), std::move(name), columns);
 }
 
 std::unique_ptr<TableWriter> makeXlsxTableWriter(const std::filesystem::path& file, std::string name,

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/exchange/export_writer.h"
+
 namespace quorvane::library {
 
 struct TableColumn {
@@ -34,9 +36,9 @@ class TableWriter {
   virtual void finish() = 0;
 };
 
-// CSV onto the stream (a file or standard output); `name` names it in errors.
+// CSV onto the target (a file or standard output); `name` names it in errors.
 // The header is written at once.
-[[nodiscard]] std::unique_ptr<TableWriter> makeCsvTableWriter(std::FILE* stream, std::string name,
+[[nodiscard]] std::unique_ptr<TableWriter> makeCsvTableWriter(CsvTarget target, std::string name,
                                                               const std::vector<TableColumn>& columns);
 
 // A workbook at `file`, written whole by finish(), on a sheet `sheetName`

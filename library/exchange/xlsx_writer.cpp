@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_access.h"
 #include "i18n/translate.h"
-#include "cli/platform.h"
 #include "library/exchange/export_writer.h"
 #include "library/exchange/local_time.h"
 #include "library/exchange/xlsx_text.h"
@@ -39,14 +39,14 @@ constexpr std::array<Column, kColumns> kColumnsShown = {{{"keyword", 32},
 class XlsxWriter final : public ExportWriter {
  public:
   XlsxWriter(const std::filesystem::path& file, std::string name, const std::filesystem::path& workFolder)
-      : m_name(std::move(name)), m_workFolder(cli::utf8OfPath(workFolder)) {
+      : m_name(std::move(name)), m_workFolder(files::utf8OfPath(workFolder)) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = m_workFolder.empty() ? nullptr : m_workFolder.data();
     // Workbooks past 4 GiB are out of reach of the row limit anyway, but a
     // sheet of long keywords can pass it.
     options.use_zip64 = LXW_TRUE;
-    const std::string path = cli::utf8OfPath(file);
+    const std::string path = files::utf8OfPath(file);
     m_workbook = workbook_new_opt(path.c_str(), &options);
     if (m_workbook == nullptr) throw ExportError(i18n::_f("cannot write {0}: {1}", m_name, i18n::_("cannot create the workbook")));
 

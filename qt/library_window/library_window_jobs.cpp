@@ -16,7 +16,7 @@
 #include <malloc.h>
 #endif
 
-#include "cli/word_list_file.h"
+#include "files/word_list_file.h"
 #include "library_window/shown_texts.h"
 #include "library_window/texts.h"
 #include "library_window/window_rules.h"
@@ -145,7 +145,7 @@ void LibraryWindow::seedsFromFile() {
   const QString file =
       askOpenFile(this, dialogCaption(texts::kSeedsFromFile), fileFilters({texts::kListFiles, texts::kAllFiles}));
   if (file.isEmpty()) return;
-  const cli::SeedsReading reading = cli::readSeedsFile(toPath(file).string());
+  const files::SeedsReading reading = files::readSeedsFile(toPath(file).string());
   if (!reading.error.empty()) {
     showError(file + QStringLiteral(": ") + qtText(reading.error));
     return;

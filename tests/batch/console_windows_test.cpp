@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "cli/console.h"
-#include "cli/csv.h"
 #include "batch/options.h"
+#include "cli/console.h"
+#include "files/csv.h"
 #include "tests/batch/windows_child.h"
 #include "tests/support/scripted_server.h"
 
@@ -23,7 +23,7 @@ namespace quorvane::batch {
 namespace {
 
 using namespace windows_test;
-using cli::appendCsvRow;
+using files::appendCsvRow;
 using cli::TextOutput;
 
 constexpr const char* kConsoleChild = "QUORVANE_TEST_CONSOLE_CHILD";

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-#include "cli/platform.h"
+#include "files/file_access.h"
 
 namespace quorvane::cli {
 namespace {
@@ -64,7 +64,7 @@ TEST(TextOutput, APipeAndAFileGetTheUtf8BytesUnchanged) {
     const int process = getpid();
 #endif
     const fs::path path = fs::temp_directory_path() / ("quorvane-console-test-" + std::to_string(process));
-    std::FILE* file = openFile(path, "wb");
+    std::FILE* file = files::openFile(path, "wb");
     ASSERT_NE(file, nullptr);
     TextOutput output(file);
     EXPECT_FALSE(output.toConsole());

@@ -10,8 +10,8 @@
 #include <climits>
 #include <cstring>
 
-#include "cli/platform.h"
-#include "cli/word_list_file.h"
+#include "files/file_access.h"
+#include "files/word_list_file.h"
 #include "library_window/shown_texts.h"
 #include "library_window/texts.h"
 #include "library_window/window_rules.h"
@@ -297,7 +297,7 @@ void LibraryWindow::copySelection() {
 void LibraryWindow::loadSeedsFromFile() {
   const auto file = askFileToOpen({texts::kListFiles, texts::kAllFiles});
   if (!file) return;
-  const cli::SeedsReading reading = cli::readSeedsFile(cli::utf8OfPath(*file));
+  const files::SeedsReading reading = files::readSeedsFile(files::utf8OfPath(*file));
   if (!reading.error.empty()) return message(wide(reading.error), MB_ICONERROR);
   std::wstring lines;
   for (const std::string& seed : reading.seeds) lines += wide(seed) + L"\r\n";
@@ -386,7 +386,7 @@ void LibraryWindow::chooseRootsFile(const char* setting) {
   if (!m_document) return message(wide(texts::kNoLibrary));
   const auto file = askFileToOpen({texts::kListFiles, texts::kAllFiles});
   if (!file) return;
-  m_document->setSetting(setting, cli::utf8OfPath(*file));
+  m_document->setSetting(setting, files::utf8OfPath(*file));
   if (m_rows && !m_rows->filter().group) startGroups();
 }
 

@@ -1,6 +1,6 @@
-#include "cli/csv.h"
+#include "files/csv.h"
 
-namespace quorvane::cli {
+namespace quorvane::files {
 
 void appendCsvField(std::string& row, std::string_view field) {
   // A lone CR or LF needs the quotes as much as a CR LF does: a reader would
@@ -27,4 +27,4 @@ void appendCsvRow(std::string& out, std::initializer_list<std::string_view> fiel
   out += "\r\n";
 }
 
-}  // namespace quorvane::cli
+}  // namespace quorvane::files

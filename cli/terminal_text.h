@@ -1,6 +1,7 @@
 #pragma once
 
-// Counts and times as the command-line programs print them.
+// Texts laid out for a terminal: their width in columns, padding to a width,
+// and the summary line that ends a run.
 
 #include <chrono>
 #include <cstdint>
@@ -8,16 +9,6 @@
 #include <string_view>
 
 namespace quorvane::cli {
-
-// "1,885": digits in groups of three, as the status and summary lines show
-// counts.
-[[nodiscard]] std::string withThousands(std::uint64_t value);
-// The same for a figure with its sign: "-1,885". The library keeps whatever
-// the service sent, and every program and window shows it by this rule.
-[[nodiscard]] std::string signedWithThousands(std::int64_t value);
-
-// "9.8": a rate or a time in seconds, to one decimal.
-[[nodiscard]] std::string oneDecimal(double value);
 
 // The columns a terminal shows the UTF-8 text in: two for a Chinese
 // character, one for ASCII.

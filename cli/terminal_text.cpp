@@ -1,35 +1,9 @@
-#include "cli/counts_text.h"
+#include "cli/terminal_text.h"
 
-#include <cstdio>
-
+#include "files/counts_text.h"
 #include "i18n/translate.h"
 
 namespace quorvane::cli {
-
-std::string withThousands(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  grouped.reserve(digits.size() + digits.size() / 3);
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
-
-std::string signedWithThousands(std::int64_t value) {
-  // Through the unsigned magnitude, so that the most negative figure has one.
-  if (value >= 0) return withThousands(static_cast<std::uint64_t>(value));
-  std::string text = withThousands(0 - static_cast<std::uint64_t>(value));
-  text.insert(text.begin(), '-');
-  return text;
-}
-
-std::string oneDecimal(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
 
 std::size_t displayColumns(std::string_view text) {
   std::size_t width = 0;
@@ -53,6 +27,8 @@ std::string paddedTo(std::string_view text, std::size_t columns, bool right) {
 
 std::string summaryLine(std::uint64_t keywords, std::uint64_t requests, std::uint64_t failures,
                         std::chrono::steady_clock::duration elapsed) {
+  using files::oneDecimal;
+  using files::withThousands;
   return i18n::_n("{0} keyword", "{0} keywords", keywords, withThousands(keywords)) + i18n::_(", ") +
          i18n::_n("{0} request", "{0} requests", requests, withThousands(requests)) + i18n::_(", ") +
          i18n::_f("{0} failed", withThousands(failures)) + i18n::_(", ") +

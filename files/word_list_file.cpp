@@ -1,13 +1,13 @@
-#include "cli/word_list_file.h"
+#include "files/word_list_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "cli/platform.h"
+#include "files/file_access.h"
 
-namespace quorvane::cli {
+namespace quorvane::files {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
@@ -67,4 +67,4 @@ SeedsReading readSeedsFile(const std::string& path) {
   return decodeSeeds(bytes);
 }
 
-}  // namespace quorvane::cli
+}  // namespace quorvane::files

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane::cli {
+namespace quorvane::files {
 
 inline constexpr std::string_view kCsvByteOrderMark = "\xEF\xBB\xBF";
 
@@ -18,4 +18,4 @@ void appendCsvField(std::string& row, std::string_view field);
 // The fields separated by commas, then CR LF.
 void appendCsvRow(std::string& out, std::initializer_list<std::string_view> fields);
 
-}  // namespace quorvane::cli
+}  // namespace quorvane::files

@@ -1,11 +1,11 @@
-#include "cli/csv.h"
+#include "files/csv.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-namespace quorvane::cli {
+namespace quorvane::files {
 namespace {
 
 TEST(CsvField, QuotesOnlyWhatAReaderWouldSplit) {
@@ -43,4 +43,4 @@ TEST(CsvRow, SeparatesWithCommasAndEndsWithCrLf) {
 }
 
 }  // namespace
-}  // namespace quorvane::cli
+}  // namespace quorvane::files

@@ -11,7 +11,7 @@
 
 #include "service/text_file_encoding.h"
 
-namespace quorvane::cli {
+namespace quorvane::files {
 
 struct SeedsReading {
   std::vector<std::string> seeds;  // UTF-8, in file order
@@ -26,4 +26,4 @@ struct SeedsReading {
 
 using code_page::isValidUtf8;
 
-}  // namespace quorvane::cli
+}  // namespace quorvane::files

@@ -1,4 +1,4 @@
-#include "cli/word_list_file.h"
+#include "files/word_list_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane::cli {
+namespace quorvane::files {
 namespace {
 
 using namespace std::string_view_literals;
@@ -67,4 +67,4 @@ TEST(IsValidUtf8, RefusesOverlongSurrogatesAndCutSequences) {
 }
 
 }  // namespace
-}  // namespace quorvane::cli
+}  // namespace quorvane::files
