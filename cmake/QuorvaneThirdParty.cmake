@@ -4,6 +4,11 @@
 #   Quorvane::xlsxwriter   libxlsxwriter (xlsxwriter.h)
 # and the command-line parser of the programs:
 #   CLI11::CLI11           CLI11 (CLI/CLI.hpp)
+# and, on Linux only for now, the PostgreSQL client library:
+#   Quorvane::libpq        libpq (libpq-fe.h), from Debian's libpq-dev
+# The Windows build has no libpq yet (Debian has none for mingw-w64, and it is
+# not yet built from source here), so whatever uses it is built only where
+# the target exists.
 #
 # On Linux they are Debian's libsqlite3-dev and libxlsxwriter-dev. Debian has
 # neither for mingw-w64, so the Windows build compiles both, as static
@@ -36,6 +41,12 @@ if(NOT WIN32)
     pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
     add_library(Quorvane::xlsxwriter INTERFACE IMPORTED)
     target_link_libraries(Quorvane::xlsxwriter INTERFACE PkgConfig::XLSXWRITER)
+  endif()
+  if(NOT TARGET Quorvane::libpq)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+    add_library(Quorvane::libpq INTERFACE IMPORTED)
+    target_link_libraries(Quorvane::libpq INTERFACE PkgConfig::LIBPQ)
   endif()
   return()
 endif()

@@ -10,23 +10,6 @@
 namespace quorvane::library {
 namespace {
 
-// What was being done, in the current language: the operations the library's
-// callers name.
-std::string operationText(std::string_view operation) {
-  if (operation == "read") return i18n::_("read");
-  if (operation == "write") return i18n::_("write");
-  if (operation == "export") return i18n::_("export");
-  if (operation == "import into") return i18n::_("import into");
-  if (operation == "report") return i18n::_("report on");
-  if (operation == "make") return i18n::_("make");
-  if (operation == "open") return i18n::_("open");
-  return std::string(operation);
-}
-
-std::string messageOf(std::string_view operation, std::string_view file, std::string_view reason) {
-  return i18n::_f("cannot {0} {1}: {2}", operationText(operation), file, reason);
-}
-
 // SQLite's message for the last failure, with the system's reason when a
 // system call failed: "disk I/O error" alone does not say that a file-size
 // limit or a read-only folder was the cause.
@@ -44,9 +27,6 @@ std::string describeError(sqlite3* handle) {
 }
 
 }  // namespace
-
-LibraryError::LibraryError(std::string_view operation, std::string_view file, std::string_view reason)
-    : std::runtime_error(messageOf(operation, file, reason)) {}
 
 Database::Database(sqlite3* handle, std::string file, std::string operation)
     : m_handle(handle), m_file(std::move(file)), m_operation(std::move(operation)) {}

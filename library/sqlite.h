@@ -8,23 +8,15 @@
 // the file and SQLite's own message.
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "library/library_error.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace quorvane::library {
-
-// what(): "cannot <operation> <file>: <reason>", e.g.
-// "cannot export kw.db: database disk image is malformed".
-class LibraryError : public std::runtime_error {
- public:
-  LibraryError(std::string_view operation, std::string_view file, std::string_view reason);
-  // A whole message already in that form.
-  explicit LibraryError(const std::string& message) : std::runtime_error(message) {}
-};
 
 class Statement;
 
