@@ -1,5 +1,6 @@
 #include "library_window/shown_texts.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "files/counts_text.h"
@@ -102,6 +103,23 @@ std::vector<GroupLine> groupLines(const std::vector<GroupRow>& groups) {
                      grouped(static_cast<std::int64_t>(group.keywords)), grouped(group.total), group.root});
   }
   return lines;
+}
+
+std::vector<HistoryLine> historyLines(const std::vector<DayFigures>& days) {
+  std::vector<HistoryLine> lines;
+  lines.reserve(days.size());
+  // The latest day first: it is the one a user looks for.
+  for (auto day = days.rbegin(); day != days.rend(); ++day) {
+    lines.push_back({day->day, grouped(day->today), grouped(day->total)});
+  }
+  return lines;
+}
+
+int miningPermille(const MiningProgress& progress) {
+  if (progress.finished && !progress.stopped && !progress.gaveUp && progress.message.empty()) return 1000;
+  if (progress.atDepth == 0) return 0;
+  const std::uint64_t done = progress.atDepth - std::min(progress.leftAtDepth, progress.atDepth);
+  return static_cast<int>(done * 1000 / progress.atDepth);
 }
 
 std::string negativeWordsImported(std::uint64_t count) {

@@ -12,6 +12,7 @@
 
 #include "library_window/jobs.h"
 #include "library_window/keyword_rows.h"
+#include "library_window/library_document.h"
 #include "library_window/mining_job.h"
 
 namespace quorvane::library_window {
@@ -53,6 +54,18 @@ struct GroupLine {
   std::optional<std::string> root;
 };
 [[nodiscard]] std::vector<GroupLine> groupLines(const std::vector<GroupRow>& groups);
+
+// A keyword's history as shown, the latest day first.
+struct HistoryLine {
+  std::string day;
+  std::string today;
+  std::string total;
+};
+[[nodiscard]] std::vector<HistoryLine> historyLines(const std::vector<DayFigures>& days);
+
+// How much of the depth being expanded is done, out of a thousand, for the
+// mining bar; a whole bar once the walk is done.
+[[nodiscard]] int miningPermille(const MiningProgress& progress);
 
 // "12 negative words imported".
 [[nodiscard]] std::string negativeWordsImported(std::uint64_t count);

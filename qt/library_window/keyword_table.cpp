@@ -99,13 +99,9 @@ QVariant KeywordTableModel::headerData(int section, Qt::Orientation orientation,
   return {};
 }
 
-void KeywordTableModel::sort(int column, Qt::SortOrder order) {
-  if (m_rows == nullptr) return;
-  library_window::RowOrder wanted;
-  if (column >= 0 && column < library_window::kColumnCount) wanted.column = static_cast<Column>(column);
-  wanted.descending = order == Qt::DescendingOrder;
-  if (wanted == m_rows->order()) return;
-  m_rows->setOrder(wanted);
+void KeywordTableModel::sort(int column, Qt::SortOrder /*order*/) {
+  if (m_rows == nullptr || column < 0 || column >= library_window::kColumnCount || !onSort) return;
+  onSort(static_cast<Column>(column));
 }
 
 KeywordTableView::KeywordTableView(QWidget* parent) : QTableView(parent) {

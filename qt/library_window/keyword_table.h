@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <cstdint>
+#include <functional>
 
 #include "library_window/keyword_rows.h"
 
@@ -36,9 +37,10 @@ class KeywordTableModel : public QAbstractTableModel {
   [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
   [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  // A header click: the core sorts. Column -1 is the order keywords entered
-  // the library.
+  // A header click: the window's controller chooses the order and the core
+  // sorts.
   void sort(int column, Qt::SortOrder order) override;
+  std::function<void(library_window::Column)> onSort;
 
  private:
   [[nodiscard]] int shownCount() const;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -53,21 +54,19 @@ QGroupBox* framed(std::string_view title, QWidget* inside) {
 
 }  // namespace
 
-LibraryWindow::LibraryWindow(std::filesystem::path configFolder) : m_configFolder(std::move(configFolder)) {
+LibraryWindow::LibraryWindow(std::filesystem::path configFolder) : m_controller(*this, std::move(configFolder)) {
   setObjectName(QStringLiteral("libraryWindow"));
   setAcceptDrops(true);
   createMenus();
   createControls();
   initActionsConnections();
-  m_refreshTimer.setInterval(library_window::kMiningRefresh);
-  m_groupsTimer.setSingleShot(true);
-  updateTitle();
-  updateActions();
-  updateStatus();
+  showTitle(library_window::windowTitle(std::nullopt));
+  showStatus(library_window::statusLine(std::nullopt));
+  enable({});
   resize(1180, 760);
 }
 
-LibraryWindow::~LibraryWindow() { closeLibrary(); }
+LibraryWindow::~LibraryWindow() { m_controller.close(); }
 
 void LibraryWindow::createMenus() {
   QMenu* file = menuBar()->addMenu(qtText(texts::kMenuFile));
@@ -96,16 +95,10 @@ void LibraryWindow::createMenus() {
     QAction* sort = new QAction(qtText(texts::kColumns[static_cast<std::size_t>(column)]), this);
     sort->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + column)));
     addAction(sort);
-    connect(sort, &QAction::triggered, this, [this, column] { sortFromKeyboard(column); });
+    connect(sort, &QAction::triggered, this,
+            [this, column] { m_controller.sortBy(static_cast<library_window::Column>(column)); });
     sortActions[static_cast<std::size_t>(column)] = sort;
   }
-}
-
-void LibraryWindow::sortFromKeyboard(int column) {
-  if (!m_rows) return;
-  const library_window::RowOrder order =
-      library_window::nextOrder(m_rows->order(), static_cast<library_window::Column>(column));
-  table->sortByColumn(column, order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void LibraryWindow::createControls() {
@@ -116,6 +109,8 @@ void LibraryWindow::createControls() {
   table->setObjectName(QStringLiteral("keywordTable"));
   table->setAccessibleName(qtText(texts::kNameTable));
   model = new KeywordTableModel(this);
+  // A header click asks the controller, which chooses the order.
+  model->onSort = [this](library_window::Column column) { m_controller.sortBy(column); };
   table->setModel(model);
   table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   table->setSortingEnabled(true);
@@ -188,16 +183,17 @@ void LibraryWindow::initActionsConnections() {
     filterRow->words->setFocus(Qt::ShortcutFocusReason);
     filterRow->words->selectAll();
   });
-  connect(filterRow->words, &QLineEdit::textChanged, this, &LibraryWindow::filterChanged);
-  connect(filterRow->minTotal, &QLineEdit::textChanged, this, &LibraryWindow::filterChanged);
-  connect(filterRow->onlyWithFigures, &QCheckBox::toggled, this, &LibraryWindow::filterChanged);
+  const auto filterChanged = [this] { m_controller.filterChanged(); };
+  connect(filterRow->words, &QLineEdit::textChanged, this, filterChanged);
+  connect(filterRow->minTotal, &QLineEdit::textChanged, this, filterChanged);
+  connect(filterRow->onlyWithFigures, &QCheckBox::toggled, this, filterChanged);
 
-  connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &LibraryWindow::followCurrentKeyword);
-  connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &LibraryWindow::showHistory);
+  connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { m_controller.currentRowChanged(); });
   connect(table, &QWidget::customContextMenuRequested, this, &LibraryWindow::showTableMenu);
-  connect(actionAddAsNegative, &QAction::triggered, this, &LibraryWindow::addSelectedAsNegative);
+  connect(actionAddAsNegative, &QAction::triggered, this, [this] { m_controller.addSelectedAsNegative(); });
   connect(actionAddTypedNegative, &QAction::triggered, this, &LibraryWindow::addTypedNegative);
-  connect(actionMineFromSelection, &QAction::triggered, this, &LibraryWindow::mineFromSelection);
+  connect(actionMineFromSelection, &QAction::triggered, this, [this] { m_controller.mineFromSelection(); });
   connect(actionCopy, &QAction::triggered, this, &LibraryWindow::copySelection);
 
   connect(negativePanel->add, &QPushButton::clicked, this, &LibraryWindow::addNegativeFromPanel);
@@ -206,86 +202,22 @@ void LibraryWindow::initActionsConnections() {
   connect(negativePanel->importFile, &QPushButton::clicked, this, &LibraryWindow::importNegativeWords);
 
   connect(groupsPanel->list, &QTreeWidget::currentItemChanged, this, &LibraryWindow::groupChosen);
-  connect(groupsPanel->wordsFile, &QPushButton::clicked, this, [this] { chooseRootsFile("roots.words"); });
-  connect(groupsPanel->stopRootsFile, &QPushButton::clicked, this, [this] { chooseRootsFile("roots.stop"); });
-  connect(&m_groupsTimer, &QTimer::timeout, this, &LibraryWindow::startGroups);
+  connect(groupsPanel->wordsFile, &QPushButton::clicked, this,
+          [this] { chooseRootsFile(library_window::RootsFile::Words); });
+  connect(groupsPanel->stopRootsFile, &QPushButton::clicked, this,
+          [this] { chooseRootsFile(library_window::RootsFile::StopRoots); });
 
-  connect(miningPanel->start, &QPushButton::clicked, this, &LibraryWindow::startMining);
-  connect(miningPanel->stop, &QPushButton::clicked, this, &LibraryWindow::stopMining);
+  connect(miningPanel->start, &QPushButton::clicked, this, [this] { m_controller.startMining(); });
+  connect(miningPanel->stop, &QPushButton::clicked, this, [this] { m_controller.stopMining(); });
   connect(miningPanel->seedsFile, &QPushButton::clicked, this, &LibraryWindow::seedsFromFile);
-  connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
-    if (m_rows) m_rows->refresh();
-  });
 
-  connect(jobCancel, &QPushButton::clicked, this, &LibraryWindow::cancelJob);
-}
-
-std::function<void()> LibraryWindow::notifier(void (LibraryWindow::*take)()) {
-  // Called on the core's threads; the work happens on the window's. The
-  // core's objects are destroyed (and their threads joined) before the
-  // window, so `this` outlives every call.
-  return [this, take] { QMetaObject::invokeMethod(this, take, Qt::QueuedConnection); };
-}
-
-// Opening and closing ---------------------------------------------------------
-
-bool LibraryWindow::openLibrary(const std::filesystem::path& file, bool create) {
-  library_window::OpenError error;
-  std::optional<library_window::LibraryDocument> document = library_window::LibraryDocument::open(file, create, error);
-  if (!document) {
-    QMessageBox::warning(this, qtText(texts::kCannotOpen), qtText(error.message));
-    return false;
-  }
-  closeLibrary();
-  m_document = std::move(document);
-  m_rows = std::make_unique<library_window::KeywordRows>(m_document->file(), notifier(&LibraryWindow::takeRows));
-  model->setRows(m_rows.get());
-  {
-    // A new library starts in the order its keywords came in.
-    const QSignalBlocker quiet(table->horizontalHeader());
-    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  }
-  filterChanged();
-  guarded([this] { negativePanel->setWords(m_document->negativeWords()); });
-  std::error_code ignored;
-  std::filesystem::create_directories(m_configFolder, ignored);
-  library_window::rememberLibrary(m_configFolder, std::filesystem::absolute(file, ignored));
-  updateTitle();
-  updateActions();
-  updateStatus();
-  return true;
-}
-
-void LibraryWindow::openAtStart(const std::optional<std::filesystem::path>& file) {
-  if (file) {
-    openLibrary(*file);
-    return;
-  }
-  if (auto last = library_window::lastLibrary(m_configFolder)) openLibrary(*last);
-}
-
-void LibraryWindow::closeLibrary() {
-  // Stopping the miner waits for the request in flight; what it fetched is
-  // in the library by then. A cancelled export leaves no file.
-  m_mining.reset();
-  m_job.reset();
-  m_groups.reset();
-  m_groupedFilter.reset();
-  m_refreshTimer.stop();
-  m_groupsTimer.stop();
-  model->setRows(nullptr);
-  m_rows.reset();
-  m_document.reset();
-  miningPanel->setRunning(false);
-  jobProgress->hide();
-  jobCancel->hide();
-  negativePanel->setWords({});
-  groupsPanel->clear();
-  historyPanel->setHistory({});
+  connect(&m_refreshTimer, &QTimer::timeout, this, [this] { m_controller.timerFired(library_window::Timer::Refresh); });
+  connect(&m_groupsTimer, &QTimer::timeout, this, [this] { m_controller.timerFired(library_window::Timer::Groups); });
+  connect(jobCancel, &QPushButton::clicked, this, [this] { m_controller.cancelJob(); });
 }
 
 void LibraryWindow::closeEvent(QCloseEvent* event) {
-  closeLibrary();
+  m_controller.close();
   event->accept();
 }
 
@@ -306,139 +238,29 @@ void LibraryWindow::dropEvent(QDropEvent* event) {
   const QString file = droppedFile(event->mimeData());
   if (file.isEmpty()) return;
   event->acceptProposedAction();
-  openLibrary(toPath(file));
+  (void)m_controller.open(toPath(file));
 }
+
+// What the user asks for ----------------------------------------------------
 
 void LibraryWindow::newLibrary() {
   const QString file = askSaveFile(this, dialogCaption(texts::kNew), fileFilters({texts::kLibraryFiles, texts::kAllFiles}));
   if (file.isEmpty()) return;
   QString target = file;
   if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".db");
-  openLibrary(toPath(target), true);
+  (void)m_controller.open(toPath(target), true);
 }
 
 void LibraryWindow::openLibraryDialog() {
   const QString file = askOpenFile(this, dialogCaption(texts::kOpen), fileFilters({texts::kLibraryFiles, texts::kAllFiles}));
-  if (!file.isEmpty()) openLibrary(toPath(file));
-}
-
-void LibraryWindow::updateTitle() {
-  if (!m_document) {
-    setWindowTitle(qtText(library_window::windowTitle(std::nullopt)));
-    return;
-  }
-  setWindowTitle(qtText(library_window::windowTitle(utf8(fromPath(m_document->file().filename())))));
-}
-
-void LibraryWindow::updateActions() {
-  const bool open = m_document.has_value();
-  const bool free = open && m_job == nullptr;
-  actionImport->setEnabled(free);
-  actionExport->setEnabled(free);
-  actionReport->setEnabled(free);
-  for (QWidget* control : {static_cast<QWidget*>(negativePanel), static_cast<QWidget*>(groupsPanel)}) {
-    control->setEnabled(open);
-  }
-  miningPanel->start->setEnabled(open && m_mining == nullptr);
-}
-
-void LibraryWindow::showError(const QString& text) { QMessageBox::warning(this, qtText(texts::kProgram), text); }
-
-bool LibraryWindow::guarded(const std::function<void()>& call) {
-  try {
-    call();
-    return true;
-  } catch (const std::exception& failure) {
-    showError(qtText(failure.what()));
-    return false;
-  }
-}
-
-// The table ---------------------------------------------------------------
-
-library_window::RowCounts LibraryWindow::counts() const {
-  return m_rows ? m_rows->counts() : library_window::RowCounts{};
-}
-
-void LibraryWindow::filterChanged() {
-  if (!m_rows) return;
-  library_window::RowFilter filter;
-  filter.words = utf8(filterRow->words->text());
-  filter.minTotal = library_window::leastTotal(utf8(filterRow->minTotal->text()));
-  filter.onlyWithFigures = filterRow->onlyWithFigures->isChecked();
-  filter.group = m_rows->filter().group;
-  if (filter == m_rows->filter()) return;
-  m_scrollToTop = true;
-  m_followId.reset();
-  m_rows->setFilter(std::move(filter));
-}
-
-void LibraryWindow::takeRows() {
-  if (!m_rows) return;
-  if (m_rows->takeResult()) {
-    model->rowsChanged();
-    if (m_followId) {
-      showFollowedKeyword();
-    } else if (m_scrollToTop) {
-      m_scrollToTop = false;
-      table->clearSelection();
-      table->scrollToTop();
-    }
-    showHistory();
-    groupsWanted();
-  }
-  updateStatus();
-  emit rowsTaken();
-}
-
-void LibraryWindow::followCurrentKeyword() {
-  // The rows are sorted on the table's thread; the keyword is found again in
-  // the first result, which is in the new order.
-  const QModelIndex current = table->selectionModel()->currentIndex();
-  const std::int64_t id = current.isValid() ? model->keywordId(current.row()) : 0;
-  if (id != 0) {
-    m_followId = id;
-    m_scrollToTop = false;
-  } else {
-    m_scrollToTop = true;
-  }
-}
-
-void LibraryWindow::showFollowedKeyword() {
-  const std::optional<std::uint64_t> row = m_rows->rowOf(*m_followId);
-  m_followId.reset();
-  if (!row) {
-    table->clearSelection();
-    table->scrollToTop();
-    return;
-  }
-  const QModelIndex index = model->index(static_cast<int>(*row), 0);
-  table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  table->scrollTo(index, QAbstractItemView::PositionAtCenter);
-}
-
-void LibraryWindow::updateStatus() {
-  statusCounts->setText(
-      qtText(library_window::statusLine(m_rows ? std::optional(m_rows->counts()) : std::nullopt)));
-}
-
-void LibraryWindow::showHistory() {
-  const QModelIndex current = table->selectionModel()->currentIndex();
-  if (!m_document || !current.isValid()) {
-    historyPanel->setHistory({});
-    return;
-  }
-  const std::int64_t id = model->keywordId(current.row());
-  std::vector<library_window::DayFigures> days;
-  if (id != 0) guarded([&] { days = m_document->history(id); });
-  historyPanel->setHistory(days);
+  if (!file.isEmpty()) (void)m_controller.open(toPath(file));
 }
 
 void LibraryWindow::showTableMenu(const QPoint& at) {
-  if (!m_document) return;
+  if (!m_commands.libraryOpen) return;
   const bool selected = table->selectionModel()->hasSelection();
   actionAddAsNegative->setEnabled(selected);
-  actionMineFromSelection->setEnabled(selected && m_mining == nullptr);
+  actionMineFromSelection->setEnabled(selected && !m_commands.mining);
   actionCopy->setEnabled(selected);
   QMenu menu(this);
   menu.addAction(actionAddAsNegative);
@@ -452,92 +274,176 @@ void LibraryWindow::showTableMenu(const QPoint& at) {
   menu.exec(table->viewport()->mapToGlobal(at));
 }
 
-QStringList LibraryWindow::selectedKeywords() const {
-  QList<int> rows;
-  for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows << index.row();
-  std::sort(rows.begin(), rows.end());
-  QStringList keywords;
-  for (int row : rows) keywords << model->keyword(row);
-  return keywords;
-}
-
-void LibraryWindow::addSelectedAsNegative() { addNegativeWords(selectedKeywords()); }
-
 void LibraryWindow::addTypedNegative() {
-  if (!m_document) return;
-  const QStringList selected = selectedKeywords();
+  if (!m_commands.libraryOpen) return;
+  const std::vector<std::string> selected = m_controller.selectedKeywords();
   bool accepted = false;
   const QString word =
       QInputDialog::getText(this, qtText(texts::kNegativeTitle), qtText(texts::kNegativeInputLabel), QLineEdit::Normal,
-                            selected.isEmpty() ? QString() : selected.front(), &accepted);
-  if (accepted) addNegativeWords({word});
-}
-
-void LibraryWindow::mineFromSelection() {
-  const QStringList seeds = selectedKeywords();
-  if (seeds.isEmpty() || m_mining) return;
-  miningPanel->seeds->setPlainText(seeds.join(QLatin1Char('\n')));
-  startMining();
+                            selected.empty() ? QString() : qtText(selected.front()), &accepted);
+  if (accepted) (void)m_controller.addTypedNegativeWords(utf8(word));
 }
 
 void LibraryWindow::copySelection() {
-  const QStringList keywords = selectedKeywords();
+  QStringList keywords;
+  for (const std::string& keyword : m_controller.selectedKeywords()) keywords << qtText(keyword);
   if (!keywords.isEmpty()) QApplication::clipboard()->setText(keywords.join(QLatin1Char('\n')));
 }
 
-// Negative words ------------------------------------------------------------
-
-void LibraryWindow::addNegativeWords(const QStringList& words) {
-  if (!m_document) return;
-  std::vector<std::string> refused;
-  for (const QString& word : words) {
-    bool added = false;
-    if (!guarded([&] { added = m_document->addNegativeWord(utf8(word.trimmed())); })) break;
-    if (!added) refused.push_back(utf8(word));
-  }
-  if (!refused.empty()) {
-    statusBar()->showMessage(qtText(library_window::negativeWordsNotAdded(refused)), kStatusMessageMs);
-  }
-  if (static_cast<qsizetype>(refused.size()) < words.size()) negativeWordsChanged();
-}
-
 void LibraryWindow::addNegativeFromPanel() {
-  const QString word = negativePanel->input->text();
-  if (word.trimmed().isEmpty()) return;
-  const int before = negativePanel->list->count();
-  addNegativeWords({word});
-  if (negativePanel->list->count() > before) negativePanel->input->clear();
+  if (m_controller.addTypedNegativeWords(utf8(negativePanel->input->text()))) negativePanel->input->clear();
 }
 
 void LibraryWindow::removeNegativeWords() {
-  if (!m_document) return;
-  const QList<QListWidgetItem*> selected = negativePanel->list->selectedItems();
-  if (selected.isEmpty()) return;
-  guarded([&] {
-    for (const QListWidgetItem* item : selected) m_document->removeNegativeWord(utf8(item->text()));
-  });
-  negativeWordsChanged();
+  std::vector<std::size_t> places;
+  for (const QModelIndex& index : negativePanel->list->selectionModel()->selectedIndexes()) {
+    places.push_back(static_cast<std::size_t>(index.row()));
+  }
+  m_controller.removeNegativeWords(places);
 }
 
 void LibraryWindow::importNegativeWords() {
-  if (!m_document) return;
+  if (!m_commands.libraryOpen) return;
   const QString file =
       askOpenFile(this, qtText(texts::kImportWords), fileFilters({texts::kListFiles, texts::kAllFiles}));
-  if (file.isEmpty()) return;
-  library_window::LibraryDocument::ImportResult result;
-  if (!guarded([&] { result = m_document->importNegativeWords(toPath(file)); })) return;
-  if (!result.error.empty()) {
-    showError(qtText(result.error));
-    return;
-  }
-  statusBar()->showMessage(qtText(library_window::negativeWordsImported(result.added)), kStatusMessageMs);
-  negativeWordsChanged();
+  if (!file.isEmpty()) m_controller.importNegativeWords(toPath(file));
 }
 
-void LibraryWindow::negativeWordsChanged() {
-  guarded([this] { negativePanel->setWords(m_document->negativeWords()); });
-  // The rows they hide leave the table (or come back) with the next result.
-  if (m_rows) m_rows->refresh();
+// What the controller asks of the window --------------------------------------
+
+void LibraryWindow::post(library_window::Event event) {
+  // Called on the core's threads; the work happens on the window's. A post
+  // that arrives after the window is gone is dropped with it.
+  QMetaObject::invokeMethod(
+      this,
+      [this, event] {
+        m_controller.take(event);
+        if (event == library_window::Event::Rows) emit rowsTaken();
+      },
+      Qt::QueuedConnection);
+}
+
+void LibraryWindow::setTimer(library_window::Timer timer, std::chrono::milliseconds interval) {
+  (timer == library_window::Timer::Refresh ? m_refreshTimer : m_groupsTimer).start(interval);
+}
+
+void LibraryWindow::stopTimer(library_window::Timer timer) {
+  (timer == library_window::Timer::Refresh ? m_refreshTimer : m_groupsTimer).stop();
+}
+
+library_window::FilterForm LibraryWindow::filterForm() {
+  return {.words = utf8(filterRow->words->text()),
+          .leastTotal = utf8(filterRow->minTotal->text()),
+          .onlyWithFigures = filterRow->onlyWithFigures->isChecked()};
+}
+
+library_window::MiningForm LibraryWindow::miningForm() { return miningPanel->form(); }
+
+std::optional<std::uint64_t> LibraryWindow::currentRow() {
+  const QModelIndex current = table->selectionModel()->currentIndex();
+  if (!current.isValid()) return std::nullopt;
+  return static_cast<std::uint64_t>(current.row());
+}
+
+std::vector<std::uint64_t> LibraryWindow::selectedRows() {
+  std::vector<std::uint64_t> rows;
+  for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+    rows.push_back(static_cast<std::uint64_t>(index.row()));
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void LibraryWindow::setRows(library_window::KeywordRows* rows) { model->setRows(rows); }
+
+void LibraryWindow::rowsChanged(const library_window::RowsShown& shown) {
+  model->rowsChanged();
+  if (shown.select) {
+    const QModelIndex index = model->index(static_cast<int>(*shown.select), 0);
+    table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  } else if (shown.fromTop) {
+    table->clearSelection();
+    table->scrollToTop();
+  }
+}
+
+void LibraryWindow::showOrder(const library_window::RowOrder& order) {
+  // Showing the order is not the user asking for one.
+  const QSignalBlocker quiet(table->horizontalHeader());
+  table->horizontalHeader()->setSortIndicator(order.column ? static_cast<int>(*order.column) : -1,
+                                              order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void LibraryWindow::showTitle(const std::string& title) { setWindowTitle(qtText(title)); }
+
+void LibraryWindow::showStatus(const std::string& counts) { statusCounts->setText(qtText(counts)); }
+
+void LibraryWindow::showNote(const std::string& note) { statusBar()->showMessage(qtText(note), kStatusMessageMs); }
+
+void LibraryWindow::showError(const std::string& title, const std::string& message) {
+  QMessageBox::warning(this, qtText(title), qtText(message));
+}
+
+void LibraryWindow::showHistory(const std::vector<library_window::HistoryLine>& days) {
+  historyPanel->setHistory(days);
+}
+
+void LibraryWindow::showNegativeWords(const std::vector<std::string>& words) { negativePanel->setWords(words); }
+
+void LibraryWindow::showGroups(const std::vector<library_window::GroupLine>& lines, std::size_t current) {
+  groupsPanel->setGroups(lines, current);
+}
+
+void LibraryWindow::showSeeds(const std::vector<std::string>& seeds) {
+  QStringList lines;
+  for (const std::string& seed : seeds) lines << qtText(seed);
+  miningPanel->seeds->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void LibraryWindow::showMiningSettings(int depth, int pauseMs, int jobs) { miningPanel->showSettings(depth, pauseMs, jobs); }
+
+void LibraryWindow::showMining(const library_window::MiningShown& shown) { miningPanel->showProgress(shown); }
+
+void LibraryWindow::showJob(const std::optional<library_window::JobShown>& job) {
+  if (!job) {
+    jobProgress->hide();
+    jobCancel->hide();
+    statusBar()->clearMessage();
+    return;
+  }
+  if (job->total > 0) {
+    // Out of a thousand: a bar need not know more.
+    jobProgress->setRange(0, 1000);
+    jobProgress->setValue(static_cast<int>(std::min(job->done, job->total) * 1000 / job->total));
+  } else {
+    jobProgress->setRange(0, 0);
+  }
+  jobProgress->show();
+  jobCancel->show();
+  statusBar()->showMessage(qtText(job->label));
+}
+
+void LibraryWindow::enable(const library_window::Commands& commands) {
+  m_commands = commands;
+  actionImport->setEnabled(commands.fileJobAllowed);
+  actionExport->setEnabled(commands.fileJobAllowed);
+  actionReport->setEnabled(commands.fileJobAllowed);
+  negativePanel->setEnabled(commands.libraryOpen);
+  groupsPanel->setEnabled(commands.libraryOpen);
+  // Focus leaves a button about to be disabled for the one that takes over.
+  const bool startFocused = miningPanel->start->hasFocus();
+  const bool stopFocused = miningPanel->stop->hasFocus();
+  miningPanel->start->setEnabled(commands.libraryOpen && !commands.mining);
+  miningPanel->stop->setEnabled(commands.mining && !commands.stopping);
+  miningPanel->seedsFile->setEnabled(!commands.mining);
+  if (startFocused && commands.mining) miningPanel->stop->setFocus();
+  if (stopFocused && !commands.mining) miningPanel->start->setFocus();
+  jobCancel->setEnabled(!commands.jobCancelling);
+}
+
+void LibraryWindow::openInBrowser(const std::filesystem::path& file) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(fromPath(file)));
 }
 
 }  // namespace quorvane::library_window_qt

@@ -1,26 +1,22 @@
 #pragma once
 
 // The library window: one big table of a library's keywords with its quick
-// filter, the negative words, the groups, a keyword's history and mining,
-// over the toolkit-free core in library_window/.
+// filter, the negative words, the groups, a keyword's history and mining.
+// Its behaviour is the core's controller (library_window/library_controller.h);
+// this shell makes the Qt controls, reads them for the controller and shows
+// what it hands back.
 //
-// The window's thread never waits on the network or a long query: the table's
-// rows, mining, export, import, the report and the groups each run on a
-// thread of the core's own, which announces results through a callback; the
-// window marshals that to its own thread and takes the result there.
+// The window's thread never waits on the network or a long query: the core's
+// threads post their events, which the window queues to its own thread.
 
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "library_window/jobs.h"
-#include "library_window/keyword_rows.h"
-#include "library_window/library_document.h"
-#include "library_window/mining_job.h"
+#include "library_window/library_controller.h"
 
 class QAction;
 class QLabel;
@@ -37,7 +33,7 @@ class KeywordTableView;
 class MiningPanel;
 class NegativePanel;
 
-class LibraryWindow : public QMainWindow {
+class LibraryWindow : public QMainWindow, private library_window::LibraryView {
   Q_OBJECT
  public:
   // `configFolder`: where the last library opened is remembered.
@@ -46,17 +42,17 @@ class LibraryWindow : public QMainWindow {
 
   // Opens `file` (a bad one gets a message box naming it, and the window
   // keeps what it had open); true when it is open now.
-  bool openLibrary(const std::filesystem::path& file, bool create = false);
+  bool openLibrary(const std::filesystem::path& file, bool create = false) { return m_controller.open(file, create); }
   // The library given on the command line, else the last one opened.
-  void openAtStart(const std::optional<std::filesystem::path>& file);
+  void openAtStart(const std::optional<std::filesystem::path>& file) { m_controller.openAtStart(file); }
 
   // Where mining sends its requests (host or host:port); empty: the usual.
-  void setMiningHost(std::string host) { m_miningHost = std::move(host); }
+  void setMiningHost(std::string host) { m_controller.setServiceHost(std::move(host)); }
 
-  [[nodiscard]] bool hasLibrary() const { return m_document.has_value(); }
-  [[nodiscard]] bool mining() const { return m_mining != nullptr; }
-  [[nodiscard]] bool jobRunning() const { return m_job != nullptr; }
-  [[nodiscard]] library_window::RowCounts counts() const;
+  [[nodiscard]] bool hasLibrary() const { return m_controller.hasLibrary(); }
+  [[nodiscard]] bool mining() const { return m_controller.mining(); }
+  [[nodiscard]] bool jobRunning() const { return m_controller.jobRunning(); }
+  [[nodiscard]] library_window::RowCounts counts() const { return m_controller.counts(); }
 
   // The parts, for tests and for the keyboard's sake named as well.
   FilterRow* filterRow = nullptr;
@@ -96,87 +92,56 @@ class LibraryWindow : public QMainWindow {
   void createControls();
   void initActionsConnections();
 
-  // File menu.
+  // What the user asks for, read from the controls and the dialogs and handed
+  // to the controller.
   void newLibrary();
   void openLibraryDialog();
   void importKeywords();
   void exportRows();
   void writeReport();
-
-  // The table.
-  void filterChanged();
-  void takeRows();
-  // A sort keeps the current keyword selected and in view.
-  void followCurrentKeyword();
-  void showFollowedKeyword();
-  void updateStatus();
-  void showHistory();
   void showTableMenu(const QPoint& at);
-  [[nodiscard]] QStringList selectedKeywords() const;
-  void addSelectedAsNegative();
   void addTypedNegative();
-  void mineFromSelection();
   void copySelection();
-
-  // Negative words.
-  void addNegativeWords(const QStringList& words);
   void addNegativeFromPanel();
   void removeNegativeWords();
   void importNegativeWords();
-  void negativeWordsChanged();
-
-  // Groups.
-  void groupsWanted();
-  void sortFromKeyboard(int column);
-  [[nodiscard]] bool sameRowsAsGrouped() const;
-  void startGroups();
-  void takeGroups();
   void groupChosen();
-  void chooseRootsFile(const std::string& setting);
-
-  // Mining.
-  void startMining();
-  void stopMining();
+  void chooseRootsFile(library_window::RootsFile which);
   void seedsFromFile();
-  void takeMiningProgress();
 
-  // Export, import, report: one at a time, shown in the status bar.
-  void startJob(std::unique_ptr<library_window::Job> job, std::function<void()> onSuccess);
-  void takeJobState();
-  void cancelJob();
-  [[nodiscard]] std::function<void()> notifier(void (LibraryWindow::*take)());
-
-  void closeLibrary();
-  void updateTitle();
-  void updateActions();
-  void showError(const QString& text);
-  // Runs a call into the open library; what it throws (a full disk, a
-  // library another program holds too long) is shown, not let loose in the
-  // event loop. False when it threw.
-  bool guarded(const std::function<void()>& call);
+  // What the controller asks of the window.
+  void post(library_window::Event event) override;
+  void setTimer(library_window::Timer timer, std::chrono::milliseconds interval) override;
+  void stopTimer(library_window::Timer timer) override;
+  [[nodiscard]] library_window::FilterForm filterForm() override;
+  [[nodiscard]] library_window::MiningForm miningForm() override;
+  [[nodiscard]] std::optional<std::uint64_t> currentRow() override;
+  [[nodiscard]] std::vector<std::uint64_t> selectedRows() override;
+  void setRows(library_window::KeywordRows* rows) override;
+  void rowsChanged(const library_window::RowsShown& shown) override;
+  void showOrder(const library_window::RowOrder& order) override;
+  void showTitle(const std::string& title) override;
+  void showStatus(const std::string& counts) override;
+  void showNote(const std::string& note) override;
+  void showError(const std::string& title, const std::string& message) override;
+  void showHistory(const std::vector<library_window::HistoryLine>& days) override;
+  void showNegativeWords(const std::vector<std::string>& words) override;
+  void showGroups(const std::vector<library_window::GroupLine>& lines, std::size_t current) override;
+  void showSeeds(const std::vector<std::string>& seeds) override;
+  void showMiningSettings(int depth, int pauseMs, int jobs) override;
+  void showMining(const library_window::MiningShown& shown) override;
+  void showJob(const std::optional<library_window::JobShown>& job) override;
+  void enable(const library_window::Commands& commands) override;
+  void openInBrowser(const std::filesystem::path& file) override;
 
   // How long a line in the status bar stays.
   static constexpr int kStatusMessageMs = 8000;
 
-  std::filesystem::path m_configFolder;
-  std::string m_miningHost;
-  std::optional<library_window::LibraryDocument> m_document;
-  std::unique_ptr<library_window::KeywordRows> m_rows;
-  std::unique_ptr<library_window::MiningJob> m_mining;
-  std::unique_ptr<library_window::Job> m_job;
-  std::function<void()> m_jobSucceeded;
-  std::unique_ptr<library_window::GroupsJob> m_groups;
-  bool m_groupsStale = false;
-  // What the groups last asked for were cut from: a result that only put the
-  // same rows in another order needs no new groups.
-  std::optional<library_window::RowFilter> m_groupedFilter;
-  library_window::RowCounts m_groupedCounts;
-  // Counts new rows in while mining, a few times a second.
   QTimer m_refreshTimer;
-  // Holds the groups back while the rows still change (typing, mining).
   QTimer m_groupsTimer;
-  bool m_scrollToTop = false;
-  std::optional<std::int64_t> m_followId;  // the keyword a sort keeps selected, until the sorted rows come
+  library_window::Commands m_commands;
+  // Last: it ends the core's threads before the controls they report to go.
+  library_window::Controller m_controller;
 };
 
 }  // namespace quorvane::library_window_qt

@@ -130,26 +130,16 @@ GroupsPanel::GroupsPanel(QWidget* parent) : QWidget(parent) {
   layout->addLayout(buttons);
 }
 
-void GroupsPanel::setGroups(const std::vector<library_window::GroupRow>& groups,
-                            const std::optional<std::string>& selected) {
+void GroupsPanel::setGroups(const std::vector<library_window::GroupLine>& lines, std::size_t current) {
   // Filling the list is not the user choosing a group.
   const QSignalBlocker quiet(list);
   list->clear();
-  QTreeWidgetItem* current = nullptr;
   QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(groups.size() + 1));
-  for (const library_window::GroupLine& line : library_window::groupLines(groups)) {
-    auto* item = figuresRow(qtText(line.name), line.keywords, line.total);
-    // The filter's key; the 全部 row has none, and is chosen unless another is.
-    if (line.root) item->setData(0, Qt::UserRole, qtText(*line.root));
-    if (current == nullptr || (selected && line.root == selected)) current = item;
-    items << item;
-  }
+  items.reserve(static_cast<qsizetype>(lines.size()));
+  for (const library_window::GroupLine& line : lines) items << figuresRow(qtText(line.name), line.keywords, line.total);
   list->addTopLevelItems(items);
-  list->setCurrentItem(current);
+  if (current < lines.size()) list->setCurrentItem(items[static_cast<qsizetype>(current)]);
 }
-
-void GroupsPanel::clear() { list->clear(); }
 
 HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent) {
   table = figuresTable("historyTable", texts::kHistoryColumns);
@@ -158,13 +148,10 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QWidget(parent) {
   layout->addWidget(table);
 }
 
-void HistoryPanel::setHistory(const std::vector<library_window::DayFigures>& days) {
+void HistoryPanel::setHistory(const std::vector<library_window::HistoryLine>& days) {
   table->clear();
   QList<QTreeWidgetItem*> items;
-  // The latest day first: it is the one a user looks for.
-  for (auto day = days.rbegin(); day != days.rend(); ++day) {
-    items << figuresRow(qtText(day->day), library_window::grouped(day->today), library_window::grouped(day->total));
-  }
+  for (const library_window::HistoryLine& day : days) items << figuresRow(qtText(day.day), day.today, day.total);
   table->addTopLevelItems(items);
 }
 
@@ -194,8 +181,8 @@ MiningPanel::MiningPanel(QWidget* parent) : QWidget(parent) {
   progress->setTextVisible(false);
   counts = named<QLabel>("miningCounts");
   counts->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  showProgress({});
-  setRunning(false);
+  showProgress({library_window::progressLine({}), 0});
+  stop->setEnabled(false);
 
   auto* seedsColumn = new QVBoxLayout;
   seedsColumn->addWidget(labelFor(texts::kSeedsLabel, seeds));
@@ -226,33 +213,23 @@ MiningPanel::MiningPanel(QWidget* parent) : QWidget(parent) {
   layout->addLayout(options, 3);
 }
 
-library_window::MiningSettings MiningPanel::settings() const {
-  library_window::MiningSettings settings;
-  settings.seeds = library_window::seedLines(utf8(seeds->toPlainText()));
-  settings.depth = depth->value();
-  settings.volumes = withVolumes->isChecked();
-  settings.pauseMs = pause->value();
-  settings.jobs = jobs->value();
-  return settings;
+library_window::MiningForm MiningPanel::form() const {
+  return {.seeds = utf8(seeds->toPlainText()),
+          .depth = utf8(depth->cleanText()),
+          .pauseMs = utf8(pause->cleanText()),
+          .jobs = utf8(jobs->cleanText()),
+          .volumes = withVolumes->isChecked()};
 }
 
-void MiningPanel::setRunning(bool running) {
-  start->setEnabled(!running);
-  stop->setEnabled(running);
-  seedsFile->setEnabled(!running);
+void MiningPanel::showSettings(int depthValue, int pauseMs, int jobsValue) {
+  depth->setValue(depthValue);
+  pause->setValue(pauseMs);
+  jobs->setValue(jobsValue);
 }
 
-void MiningPanel::showProgress(const library_window::MiningProgress& shown) {
-  counts->setText(qtText(library_window::progressLine(shown)));
-  // The bar follows the depth being expanded: how much of it is done.
-  if (shown.finished) {
-    progress->setValue(progress->maximum());
-  } else if (shown.atDepth > 0) {
-    const std::uint64_t done = shown.atDepth - std::min(shown.leftAtDepth, shown.atDepth);
-    progress->setValue(static_cast<int>(done * 1000 / shown.atDepth));
-  } else {
-    progress->setValue(0);
-  }
+void MiningPanel::showProgress(const library_window::MiningShown& shown) {
+  counts->setText(qtText(shown.line));
+  progress->setValue(shown.permille);
 }
 
 }  // namespace quorvane::library_window_qt

@@ -10,9 +10,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "library_window/jobs.h"
-#include "library_window/library_document.h"
-#include "library_window/mining_job.h"
+#include "library_window/library_controller.h"
+#include "library_window/shown_texts.h"
 
 class QCheckBox;
 class QLabel;
@@ -54,10 +53,9 @@ class GroupsPanel : public QWidget {
   Q_OBJECT
  public:
   explicit GroupsPanel(QWidget* parent);
-  // The groups, biggest first as the core gives them, after a first row
-  // 全部; the row of `selected` (nothing: 全部) is made current.
-  void setGroups(const std::vector<library_window::GroupRow>& groups, const std::optional<std::string>& selected);
-  void clear();
+  // The lines as the core gives them, 全部 first; the line `current` is made
+  // current.
+  void setGroups(const std::vector<library_window::GroupLine>& lines, std::size_t current);
 
   QTreeWidget* list;
   QPushButton* wordsFile;
@@ -68,7 +66,7 @@ class HistoryPanel : public QWidget {
   Q_OBJECT
  public:
   explicit HistoryPanel(QWidget* parent);
-  void setHistory(const std::vector<library_window::DayFigures>& days);
+  void setHistory(const std::vector<library_window::HistoryLine>& days);
 
   QTreeWidget* table;
 };
@@ -77,10 +75,9 @@ class MiningPanel : public QWidget {
   Q_OBJECT
  public:
   explicit MiningPanel(QWidget* parent);
-  // What the controls say, seeds from the box (one a line, blanks dropped).
-  [[nodiscard]] library_window::MiningSettings settings() const;
-  void setRunning(bool running);
-  void showProgress(const library_window::MiningProgress& progress);
+  [[nodiscard]] library_window::MiningForm form() const;
+  void showSettings(int depth, int pauseMs, int jobs);
+  void showProgress(const library_window::MiningShown& shown);
 
   QPlainTextEdit* seeds;
   QPushButton* seedsFile;

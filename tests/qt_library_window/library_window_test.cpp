@@ -34,6 +34,7 @@
 #include "library/keyword_store.h"
 #include "library/library_file.h"
 #include "i18n/translate.h"
+#include "library_window/shown_texts.h"
 #include "library_window/texts.h"
 #include "qt/library_window/file_dialogs.h"
 #include "qt/library_window/keyword_table.h"
@@ -353,7 +354,7 @@ TEST_F(LibraryWindowTest, MinesWhileTheTableStaysUsableAndStopKeepsWhatWasFetche
   library_window::MiningProgress slowed;
   slowed.refusals = 3;
   slowed.slowedTo = 18.2;
-  window.miningPanel->showProgress(slowed);
+  window.miningPanel->showProgress({library_window::progressLine(slowed), 0});
   EXPECT_TRUE(window.miningPanel->counts->text().endsWith(QStringLiteral("拒绝 3  已减速至 18.2 次/秒")))
       << window.miningPanel->counts->text().toStdString();
 }

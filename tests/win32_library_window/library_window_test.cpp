@@ -408,7 +408,7 @@ TEST(LibraryWindow, MinesFromItsSeedsWhileTheTableFollows) {
   LibraryFixture fixture;
   KeywordServer service;
   auto window = openWindow(fixture);
-  window->serviceHost = service.server().hostAndPort();
+  window->setServiceHost(service.server().hostAndPort());
   typeInto(window->seeds, "种子\r\n");
   typeInto(window->depth, "2");
   typeInto(window->pause, "0");
@@ -434,7 +434,7 @@ TEST(LibraryWindow, ClosedWhileMiningStopsTheRunAndKeepsWhatItFetched) {
   LibraryFixture fixture;
   KeywordServer service;
   auto window = openWindow(fixture);
-  window->serviceHost = service.server().hostAndPort();
+  window->setServiceHost(service.server().hostAndPort());
   typeInto(window->seeds, "种子");
   typeInto(window->depth, "10");
   typeInto(window->pause, "20");

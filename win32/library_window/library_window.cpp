@@ -63,7 +63,7 @@ LibraryWindow::LibraryWindow(HINSTANCE instance, std::filesystem::path configFol
       m_headingFont(systemGuiFont(true)),
       m_bigIcon(programIcon(instance, SM_CXICON, SM_CYICON)),
       m_smallIcon(programIcon(instance, SM_CXSMICON, SM_CYSMICON)),
-      m_configFolder(std::move(configFolder)) {
+      m_controller(*this, std::move(configFolder)) {
   registerWindowClass(instance, kWindowClass, windowProc);
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -75,18 +75,19 @@ LibraryWindow::LibraryWindow(HINSTANCE instance, std::filesystem::path configFol
                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, work.left + (work.right - work.left - width) / 2,
                   work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr, instance, this);
   if (m_hwnd == nullptr) return;
+  m_postTarget = m_hwnd;
   SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon.get()));
   SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon.get()));
   createMenu();
   createControls();
   layout();
   counts.setText(wide(library_window::progressLine({})));
-  showStatus();
+  showStatus(library_window::statusLine(std::nullopt));
   showJobRow(false);
 }
 
 LibraryWindow::~LibraryWindow() {
-  closeLibrary();
+  m_controller.close();
   if (m_hwnd != nullptr) DestroyWindow(m_hwnd);
   if (m_accelerators != nullptr) DestroyAcceleratorTable(m_accelerators);
 }
@@ -412,24 +413,11 @@ LRESULT LibraryWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
       onNextControl(wParam, lParam);
       return 0;
     case WM_TIMER:
-      if (wParam == kRefreshTimer) onRefreshTick();
-      if (wParam == kGroupsTimer) {
-        KillTimer(m_hwnd, kGroupsTimer);
-        m_groupsTimerSet = false;
-        startGroups();
-      }
+      if (wParam == kRefreshTimer) m_controller.timerFired(library_window::Timer::Refresh);
+      if (wParam == kGroupsTimer) m_controller.timerFired(library_window::Timer::Groups);
       return 0;
-    case kRowsMessage:
-      onRowsChanged();
-      return 0;
-    case kMiningMessage:
-      onMiningProgress();
-      return 0;
-    case kGroupsMessage:
-      onGroupsChanged();
-      return 0;
-    case kJobMessage:
-      onJobChanged();
+    case kCoreMessage:
+      m_controller.take(static_cast<library_window::Event>(wParam));
       return 0;
     case WM_CLOSE:
       onClose();
@@ -445,7 +433,7 @@ LRESULT LibraryWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 void LibraryWindow::onCommand(int id, int notification) {
   if (id >= kSortFirstId && id < kSortFirstId + library_window::kColumnCount) {
-    sortBy(id - kSortFirstId);
+    m_controller.sortBy(static_cast<library_window::Column>(id - kSortFirstId));
     return;
   }
   switch (id) {
@@ -455,10 +443,10 @@ void LibraryWindow::onCommand(int id, int notification) {
       return;
     case kFilterId:
     case kMinTotalId:
-      if (notification == EN_CHANGE) applyFilter();
+      if (notification == EN_CHANGE) m_controller.filterChanged();
       return;
     case kOnlyWithFiguresId:
-      if (notification == BN_CLICKED) applyFilter();
+      if (notification == BN_CLICKED) m_controller.filterChanged();
       return;
     case kFocusFilterId:
       SetFocus(filter.hwnd());
@@ -479,17 +467,15 @@ void LibraryWindow::onCommand(int id, int notification) {
     case kNegativeAddId: addNegativeWord(); break;
     case kNegativeRemoveId: removeNegativeWord(); break;
     case kNegativeImportId: importNegativeWords(); break;
-    case kWordsFileId: chooseRootsFile("roots.words"); break;
-    case kStopRootsFileId: chooseRootsFile("roots.stop"); break;
+    case kWordsFileId: chooseRootsFile(library_window::RootsFile::Words); break;
+    case kStopRootsFileId: chooseRootsFile(library_window::RootsFile::StopRoots); break;
     case kSeedsFileId: loadSeedsFromFile(); break;
-    case kStartId: startMining(); break;
-    case kStopId: stopMining(); break;
-    case kJobCancelId:
-      if (m_job) m_job->cancel();
-      break;
-    case kAddSelectedAsNegativeId: addSelectedAsNegative(); break;
+    case kStartId: m_controller.startMining(); break;
+    case kStopId: m_controller.stopMining(); break;
+    case kJobCancelId: m_controller.cancelJob(); break;
+    case kAddSelectedAsNegativeId: m_controller.addSelectedAsNegative(); break;
     case kAddTypedNegativeId: addTypedNegative(); break;
-    case kMineFromSelectionId: mineFromSelection(); break;
+    case kMineFromSelectionId: m_controller.mineFromSelection(); break;
     case kCopyId: copySelection(); break;
     default: break;
   }
@@ -505,10 +491,17 @@ LRESULT LibraryWindow::onNotify(const NMHDR& header) {
   LRESULT result = 0;
   if (table.onNotify(header, result)) return result;
   if (header.hwndFrom == table.hwnd()) {
-    if (header.code == LVN_COLUMNCLICK) sortBy(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
+    if (header.code == LVN_COLUMNCLICK) {
+      const int column = reinterpret_cast<const NMLISTVIEW&>(header).iSubItem;
+      if (column >= 0 && column < library_window::kColumnCount) {
+        m_controller.sortBy(static_cast<library_window::Column>(column));
+      }
+    }
     if (header.code == LVN_ITEMCHANGED) {
       const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
-      if (((change.uNewState ^ change.uOldState) & (LVIS_SELECTED | LVIS_FOCUSED)) != 0) showHistory();
+      if (((change.uNewState ^ change.uOldState) & (LVIS_SELECTED | LVIS_FOCUSED)) != 0) {
+        m_controller.currentRowChanged();
+      }
     }
     return 0;
   }
@@ -557,7 +550,7 @@ void LibraryWindow::onDroppedFiles(WPARAM wParam) {
     file.resize(query(drop, 0, file.data(), length + 1));
   }
   finish(drop);
-  if (!file.empty()) (void)openLibrary(file);
+  if (!file.empty()) (void)m_controller.open(file);
 }
 
 void LibraryWindow::onNextControl(WPARAM wParam, LPARAM lParam) {
@@ -590,27 +583,17 @@ void LibraryWindow::onClose() {
   // Out of sight at once: a run ends after the request it has in flight,
   // which may take a moment. Everything fetched is kept.
   ShowWindow(m_hwnd, SW_HIDE);
-  closeLibrary();
+  m_controller.close();
   DestroyWindow(m_hwnd);
   PostQuitMessage(0);
 }
 
 void LibraryWindow::onDestroyed() {
   m_closing = true;
+  m_postTarget = nullptr;
   SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
   m_hwnd = nullptr;
   for (Control* control : controls()) control->forget();
-}
-
-std::function<void()> LibraryWindow::poster(UINT message) const {
-  // Called on the core's threads; a window gone meanwhile takes no message.
-  const HWND target = m_hwnd;
-  return [target, message] { PostMessageW(target, message, 0, 0); };
-}
-
-void LibraryWindow::message(const std::wstring& text, UINT icon) {
-  if (m_closing) return;
-  MessageBoxW(m_hwnd, text.c_str(), wide(texts::kProgram).c_str(), MB_OK | icon);
 }
 
 std::optional<std::filesystem::path> LibraryWindow::askFileToOpen(const std::vector<std::string_view>& types) {

@@ -1,24 +1,23 @@
 #pragma once
 
 // The library window on Windows: a thin shell of Win32 controls over the
-// toolkit-free core of library_window/. The core's long work runs on threads
-// of its own and says so through notify callbacks; these post a private
-// message to this window, and the window reads the result on its own thread.
-// The window thread itself never waits on the network or a long query.
+// toolkit-free core of library_window/. Its behaviour is the core's
+// controller (library_window/library_controller.h); this shell makes the
+// controls, reads them for the controller and shows what it hands back. The
+// core's threads post a private message to this window, which hands it to
+// the controller on its own thread; that thread never waits on the network
+// or a long query.
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "library_window/jobs.h"
-#include "library_window/keyword_rows.h"
-#include "library_window/library_document.h"
-#include "library_window/mining_job.h"
+#include "library_window/library_controller.h"
 #include "win32/controls.h"
 #include "win32/handles.h"
 #include "win32/library_window/keyword_table.h"
@@ -31,7 +30,7 @@ class ChildCtrl : public Control {
   void create(HWND parent, int id, const wchar_t* className, DWORD style, DWORD extendedStyle, const std::wstring& text);
 };
 
-class LibraryWindow {
+class LibraryWindow : private library_window::LibraryView {
  public:
   // Creates the window hidden, with its controls; `configFolder` keeps the
   // last library opened.
@@ -45,13 +44,15 @@ class LibraryWindow {
 
   // Opens `file` (a new library when `create`); a bad file gets a message box
   // naming it and the reason, and the window keeps what it had open.
-  bool openLibrary(const std::filesystem::path& file, bool create = false);
-  [[nodiscard]] bool hasLibrary() const { return m_document.has_value(); }
-  [[nodiscard]] library_window::KeywordRows* rows() { return m_rows.get(); }
-  [[nodiscard]] library_window::LibraryDocument* document() { return m_document ? &*m_document : nullptr; }
-  [[nodiscard]] bool mining() const;
-  [[nodiscard]] bool jobRunning() const { return m_job != nullptr; }
-  [[nodiscard]] std::optional<library_window::MiningProgress> miningProgress() const;
+  bool openLibrary(const std::filesystem::path& file, bool create = false) { return m_controller.open(file, create); }
+  [[nodiscard]] bool hasLibrary() const { return m_controller.hasLibrary(); }
+  [[nodiscard]] library_window::KeywordRows* rows() { return m_controller.rows(); }
+  [[nodiscard]] library_window::LibraryDocument* document() { return m_controller.document(); }
+  [[nodiscard]] bool mining() const { return m_controller.mining(); }
+  [[nodiscard]] bool jobRunning() const { return m_controller.jobRunning(); }
+  [[nodiscard]] std::optional<library_window::MiningProgress> miningProgress() const {
+    return m_controller.miningProgress();
+  }
 
   // Dispatches Ctrl+F and the other shortcuts, and Tab between the controls;
   // true when `message` has been handled.
@@ -139,9 +140,9 @@ class LibraryWindow {
   virtual std::optional<std::filesystem::path> askFileToOpen(const std::vector<std::string_view>& types);
   virtual std::optional<std::filesystem::path> askFileToSave(const std::vector<std::string_view>& types,
                                                              const std::vector<std::wstring_view>& extensions);
-  virtual void openInBrowser(const std::filesystem::path& file);
+  void openInBrowser(const std::filesystem::path& file) override;
   // The service host mining asks; empty for the one quorvane-batch would.
-  std::string serviceHost;
+  void setServiceHost(std::string host) { m_controller.setServiceHost(std::move(host)); }
 
  private:
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -165,18 +166,8 @@ class LibraryWindow {
   void onNextControl(WPARAM wParam, LPARAM lParam);
   void onDialogKey(int id);
 
-  // The library and its table.
-  void closeLibrary();
-  void showTitle();
-  void onRowsChanged();
-  void applyFilter();
-  void sortBy(int column);
-  void showStatus();
-  void showHistory();
-  void fillNegativeWords();
-  void afterNegativeWordsChanged();
-
-  // The commands.
+  // What the user asks for, read from the controls and the dialogs and handed
+  // to the controller.
   void newLibrary();
   void chooseLibrary();
   void importKeywords();
@@ -185,28 +176,37 @@ class LibraryWindow {
   void addNegativeWord();
   void removeNegativeWord();
   void importNegativeWords();
-  void addSelectedAsNegative();
   void addTypedNegative();
-  void mineFromSelection();
   void copySelection();
-  void chooseRootsFile(const char* setting);
+  void chooseRootsFile(library_window::RootsFile which);
   void loadSeedsFromFile();
-  void startMining();
-  void stopMining();
-  void onMiningProgress();
-  void onRefreshTick();
-
-  // The groups of the shown rows and the other long jobs.
-  void startGroups();
-  void onGroupsChanged();
   void onGroupChosen();
-  enum class JobKind { None, Export, Import, Report };
-  void startJob(JobKind kind, std::unique_ptr<library_window::Job> job, std::filesystem::path target);
-  void onJobChanged();
   void showJobRow(bool shown);
-  [[nodiscard]] std::vector<std::string> selectedKeywords();
-  void message(const std::wstring& text, UINT icon = MB_ICONINFORMATION);
-  [[nodiscard]] std::function<void()> poster(UINT message) const;
+  void message(const std::string& text, UINT icon = MB_ICONINFORMATION);
+
+  // What the controller asks of the window.
+  void post(library_window::Event event) override;
+  void setTimer(library_window::Timer timer, std::chrono::milliseconds interval) override;
+  void stopTimer(library_window::Timer timer) override;
+  [[nodiscard]] library_window::FilterForm filterForm() override;
+  [[nodiscard]] library_window::MiningForm miningForm() override;
+  [[nodiscard]] std::optional<std::uint64_t> currentRow() override;
+  [[nodiscard]] std::vector<std::uint64_t> selectedRows() override;
+  void setRows(library_window::KeywordRows* rows) override;
+  void rowsChanged(const library_window::RowsShown& shown) override;
+  void showOrder(const library_window::RowOrder& order) override;
+  void showTitle(const std::string& title) override;
+  void showStatus(const std::string& countsLine) override;
+  void showNote(const std::string& note) override;
+  void showError(const std::string& title, const std::string& text) override;
+  void showHistory(const std::vector<library_window::HistoryLine>& days) override;
+  void showNegativeWords(const std::vector<std::string>& words) override;
+  void showGroups(const std::vector<library_window::GroupLine>& lines, std::size_t current) override;
+  void showSeeds(const std::vector<std::string>& lines) override;
+  void showMiningSettings(int depthValue, int pauseMs, int jobsValue) override;
+  void showMining(const library_window::MiningShown& shown) override;
+  void showJob(const std::optional<library_window::JobShown>& job) override;
+  void enable(const library_window::Commands& commands) override;
 
   HWND m_hwnd = nullptr;
   HMENU m_menu = nullptr;
@@ -216,26 +216,14 @@ class LibraryWindow {
   OwnedFont m_headingFont;
   OwnedIcon m_bigIcon;
   OwnedIcon m_smallIcon;
-  std::filesystem::path m_configFolder;
-
-  std::optional<library_window::LibraryDocument> m_document;
-  std::unique_ptr<library_window::KeywordRows> m_rows;
-  std::unique_ptr<library_window::MiningJob> m_mining;
-  std::unique_ptr<library_window::GroupsJob> m_groups;
-  // Groups jobs cancelled for newer ones, kept until their threads have
-  // ended: a job's last step (the word lists, the grouping) does not look at
-  // its cancel, and the window does not wait for it.
-  std::vector<std::unique_ptr<library_window::GroupsJob>> m_cancelledGroups;
-  std::vector<library_window::GroupRow> m_groupRows;
-  std::unique_ptr<library_window::Job> m_job;
-  JobKind m_jobKind = JobKind::None;
-  std::filesystem::path m_jobTarget;
-  bool m_viewFromTop = true;
-  std::optional<std::int64_t> m_followId;  // the keyword a sort keeps selected, until the sorted rows come
-  bool m_groupsWanted = false;
-  bool m_groupsTimerSet = false;  // kGroupsTimer is counting down
+  // Where the core's threads post to; none once the window is gone.
+  std::atomic<HWND> m_postTarget = nullptr;
+  library_window::Commands m_commands;
+  std::size_t m_groupLines = 0;
   bool m_fillingGroups = false;
   bool m_closing = false;
+  // Last: it ends the core's threads before the window's parts go.
+  library_window::Controller m_controller;
 };
 
 }  // namespace quorvane
