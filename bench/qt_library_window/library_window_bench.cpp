@@ -59,6 +59,7 @@
 #include "bench/roots/synthetic_keywords.h"
 #include "library/library_file.h"
 #include "library/sqlite.h"
+#include "library_window/memory_arenas.h"
 #include "qt/library_window/keyword_table.h"
 #include "qt/library_window/library_window.h"
 #include "qt/library_window/panels.h"
@@ -186,6 +187,8 @@ std::unique_ptr<LibraryWindow> openWindow(const fs::path& config, const fs::path
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // As the window's own main() starts.
+  quorvane::library_window::useFewMemoryArenas();
   if (argc == 3 && std::string_view(argv[1]) == "--build-library") {
     buildLibrary(argv[2]);
     return 0;

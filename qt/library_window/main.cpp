@@ -12,6 +12,7 @@
 
 #include "cli/console.h"
 #include "i18n/translate.h"
+#include "library_window/memory_arenas.h"
 #include "qt/library_window/library_window.h"
 #include "qt/library_window/shown_text.h"
 #include "quorvane/version.h"
@@ -36,6 +37,7 @@ std::string usage() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  quorvane::library_window::useFewMemoryArenas();
   quorvane::i18n::useLanguageOf(argc, argv);
   // Answered before Qt starts, so that they work without a display.
   for (int i = 1; i < argc; ++i) {
