@@ -12,15 +12,17 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
-# quorvane_add_test(name SOURCES ... LIBS ... [GUI] [TIMEOUT seconds])
-# One GoogleTest program registered as one ctest test. GUI tests run on the
+# quorvane_add_test(name SOURCES ... LIBS ... [GUI] [TIMEOUT seconds] [RUN_WITH command ...])
+# One GoogleTest program registered as one ctest test; RUN_WITH names a
+# program that runs it, given its command line (one that starts a server for
+# it, say), when not empty. GUI tests run on the
 # offscreen platform with a private runtime directory; every test runs with the
 # proxy variables cleared so that loopback requests never go through a proxy.
 # In the Windows build ctest starts each program under wine64 through the
 # cross-compiling emulator (cmake/wine-run); a Wine start costs about a
 # second, hence one program per unit rather than one per case.
 function(quorvane_add_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;RUN_WITH" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   quorvane_warnings(${name})
   # GUI tests bring a main() of their own that creates the QApplication.
@@ -29,7 +31,12 @@ function(quorvane_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_RUN_WITH)
+    # The emulator is added only before a target's name, so here by hand.
+    add_test(NAME ${name} COMMAND ${ARG_RUN_WITH} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(env "http_proxy=" "HTTP_PROXY=" "https_proxy=" "HTTPS_PROXY=" "all_proxy=" "ALL_PROXY="
           "no_proxy=*")
   # The programs speak the user's language: the tests pin it, and those of

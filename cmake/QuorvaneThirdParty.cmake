@@ -4,17 +4,17 @@
 #   Quorvane::xlsxwriter   libxlsxwriter (xlsxwriter.h)
 # and the command-line parser of the programs:
 #   CLI11::CLI11           CLI11 (CLI/CLI.hpp)
-# and, on Linux only for now, the PostgreSQL client library:
-#   Quorvane::libpq        libpq (libpq-fe.h), from Debian's libpq-dev
-# The Windows build has no libpq yet (Debian has none for mingw-w64, and it is
-# not yet built from source here), so whatever uses it is built only where
-# the target exists.
+# and the PostgreSQL client library:
+#   Quorvane::libpq        libpq (libpq-fe.h)
 #
-# On Linux they are Debian's libsqlite3-dev and libxlsxwriter-dev. Debian has
-# neither for mingw-w64, so the Windows build compiles both, as static
-# libraries, from Debian's own source packages, which scripts/install-deps
-# fetches and unpacks into QUORVANE_THIRD_PARTY_SOURCES. Nothing is fetched at
-# build time.
+# On Linux they are Debian's libsqlite3-dev, libxlsxwriter-dev and libpq-dev.
+# Debian has none of them for mingw-w64, so the Windows build compiles SQLite
+# and libxlsxwriter, as static libraries, from Debian's own source packages,
+# which scripts/install-deps fetches and unpacks into
+# QUORVANE_THIRD_PARTY_SOURCES; libpq, which PostgreSQL builds with its own
+# configure, scripts/install-deps builds there as a DLL from Debian's
+# PostgreSQL source package. Nothing is fetched or built from there at build
+# time.
 
 # CLI11 is headers alone, so the build machine's copy serves the cross build
 # too: copied apart, because /usr/include itself must not reach a compiler for
@@ -55,10 +55,12 @@ endif()
 # set nor -Werror: its warnings are its authors' to fix.
 enable_language(C)
 set(QUORVANE_THIRD_PARTY_SOURCES /usr/local/src/quorvane CACHE PATH
-    "Sources of SQLite and libxlsxwriter for the Windows build (made by scripts/install-deps)")
+    "Sources of SQLite and libxlsxwriter, and libpq, for the Windows build (made by scripts/install-deps)")
 set(sqlite_sources ${QUORVANE_THIRD_PARTY_SOURCES}/sqlite3)
 set(xlsxwriter_sources ${QUORVANE_THIRD_PARTY_SOURCES}/libxlsxwriter)
-foreach(needed ${sqlite_sources}/sqlite3.c ${xlsxwriter_sources}/include/xlsxwriter.h)
+set(libpq_build ${QUORVANE_THIRD_PARTY_SOURCES}/libpq)
+foreach(needed ${sqlite_sources}/sqlite3.c ${xlsxwriter_sources}/include/xlsxwriter.h
+               ${libpq_build}/bin/libpq.dll ${libpq_build}/lib/libpq.dll.a ${libpq_build}/include/libpq-fe.h)
   if(NOT EXISTS ${needed})
     message(FATAL_ERROR "No ${needed}: run scripts/install-deps")
   endif()
@@ -105,3 +107,12 @@ target_include_directories(quorvane_xlsxwriter SYSTEM
 target_compile_definitions(quorvane_xlsxwriter PRIVATE NOCRYPT NOUNCRYPT USE_FILE32API)
 target_link_libraries(quorvane_xlsxwriter PUBLIC ${QUORVANE_MINGW_ZLIB})
 add_library(Quorvane::xlsxwriter ALIAS quorvane_xlsxwriter)
+
+# libpq as the DLL that PostgreSQL makes of it, with its import library and
+# public headers (libpq-fe.h, postgres_ext.h, pg_config_ext.h). Whatever runs
+# linked with it needs libpq.dll beside it.
+add_library(Quorvane::libpq SHARED IMPORTED)
+set_target_properties(Quorvane::libpq PROPERTIES
+  IMPORTED_LOCATION ${libpq_build}/bin/libpq.dll
+  IMPORTED_IMPLIB ${libpq_build}/lib/libpq.dll.a
+  INTERFACE_INCLUDE_DIRECTORIES ${libpq_build}/include)

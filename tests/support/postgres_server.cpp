@@ -1,153 +1,20 @@
 #include "tests/support/postgres_server.h"
 
-#include <fcntl.h>
-#include <grp.h>
 #include <libpq-fe.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <random>
 #include <stdexcept>
-#include <thread>
-#include <vector>
 
-#include "tests/support/scripted_server.h"
-
-extern char** environ;
+// What a server is to the tests, wherever it runs: its addresses and the
+// superuser's SQL. Starting one is the system's part
+// (postgres_server_posix.cpp, postgres_server_windows.cpp).
 
 namespace quorvane::testing {
 namespace {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-constexpr auto kLongestStart = std::chrono::seconds{60};
-// Another program may take the free port between our look and the server's
-// bind; the server is then started again on another.
-constexpr int kStartAttempts = 5;
-
-std::chrono::milliseconds since(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-}
-
-// Who runs the server: the user running the tests, or under root (which
-// initdb and postgres refuse) Debian's `postgres` user.
-struct ServerUser {
-  bool isOther = false;
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
-
-ServerUser serverUser() {
-  if (geteuid() != 0) return {false, geteuid(), getegid()};
-  const passwd* entry = getpwnam("postgres");
-  if (entry == nullptr) {
-    throw std::runtime_error(
-        "the tests run as root, which PostgreSQL's initdb refuses, and there is no `postgres` user to run the "
-        "server as: install Debian's postgresql package (scripts/install-deps does)");
-  }
-  return {true, entry->pw_uid, entry->pw_gid};
-}
-
-// The newest server Debian installed: /usr/lib/postgresql/<version>/bin.
-fs::path serverPrograms() {
-  const fs::path root = "/usr/lib/postgresql";
-  fs::path found;
-  int foundVersion = -1;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(root, error)) {
-    const fs::path bin = entry.path() / "bin";
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-    if (!fs::exists(bin / "initdb") || !fs::exists(bin / "postgres")) continue;
-    const int version = std::stoi(name);
-    if (version > foundVersion) {
-      found = bin;
-      foundVersion = version;
-    }
-  }
-  if (found.empty()) {
-    throw std::runtime_error(
-        "no PostgreSQL server to test against: found no initdb and postgres in /usr/lib/postgresql/*/bin; install "
-        "Debian's postgresql package (scripts/install-deps does)");
-  }
-  return found;
-}
-
-void giveTo(const ServerUser& user, const fs::path& path) {
-  if (user.isOther && chown(path.c_str(), user.uid, user.gid) != 0) {
-    throw std::runtime_error("cannot give " + path.string() + " to the postgres user");
-  }
-}
-
-// Starts a program as the server's user, its output appended to `log`. The
-// kernel sends it `deathSignal` should the calling thread end first (the
-// test program's main thread: should the program crash), so that no server
-// outlives its tests.
-pid_t startProgram(const ServerUser& user, const std::vector<std::string>& arguments, const fs::path& log,
-                   const fs::path& folder, int deathSignal) {
-  // Everything the child needs is made before the fork: after it, only calls
-  // that are safe in a copy of a threaded process.
-  std::vector<std::string> argv = arguments;
-  std::vector<char*> argvPointers;
-  for (std::string& a : argv) argvPointers.push_back(a.data());
-  argvPointers.push_back(nullptr);
-  const std::string logPath = log.string();
-  const std::string folderPath = folder.string();
-  const pid_t parent = getpid();
-
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  const int in = open("/dev/null", O_RDONLY);
-  const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (in < 0 || out < 0) _exit(126);
-  dup2(in, STDIN_FILENO);
-  dup2(out, STDOUT_FILENO);
-  dup2(out, STDERR_FILENO);
-  // The test program's own sockets and files stay with it.
-  close_range(3, ~0U, 0);
-  if (user.isOther) {
-    if (setgroups(1, &user.gid) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(126);
-  }
-  // After the change of user, which clears it.
-  prctl(PR_SET_PDEATHSIG, deathSignal);
-  if (getppid() != parent) _exit(126);
-  if (chdir(folderPath.c_str()) != 0) _exit(126);
-  execve(argvPointers[0], argvPointers.data(), environ);
-  _exit(127);
-}
-
-// The exit status of a child that ended, or nothing while it runs.
-std::optional<int> endedWith(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
-  return status;
-}
-
-std::string describeStatus(int status) {
-  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
-
-std::string randomPassword() {
-  std::random_device device;
-  std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string password = "pw-";
-  for (int i = 0; i < 20; ++i) password += kHex[random() % 16];
-  return password;
-}
 
 std::string percentEncoded(std::string_view part) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -178,86 +45,41 @@ std::string quoted(std::string_view text, char quote) {
 std::string identifier(std::string_view name) { return quoted(name, '"'); }
 std::string literal(std::string_view text) { return quoted(text, '\''); }
 
+// A keyword's value in a parsed address; empty when the address sets none.
+std::string optionOf(const PQconninfoOption* options, std::string_view keyword) {
+  for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+    if (keyword == option->keyword && option->val != nullptr) return option->val;
+  }
+  return {};
+}
+
 }  // namespace
 
-PostgresServer::PostgresServer() : m_password(randomPassword()) {
-  const auto started = Clock::now();
-  const ServerUser user = serverUser();
-  const fs::path bin = serverPrograms();
-  const fs::path folder = m_folder.path();
-  const fs::path data = folder / "data";
-  const fs::path log = folder / "server.log";
-  const fs::path passwordFile = folder / "superuser-password";
-  giveTo(user, folder);
-  writeFile(passwordFile, m_password + "\n");
-  giveTo(user, passwordFile);
-
-  const pid_t initdb = startProgram(user,
-                                    {(bin / "initdb").string(), "--pgdata=" + data.string(),
-                                     "--username=" + std::string(kSuperuser), "--pwfile=" + passwordFile.string(),
-                                     "--auth=scram-sha-256", "--encoding=UTF8", "--locale=C", "--no-sync",
-                                     "--no-instructions"},
-                                    log, folder, SIGKILL);
-  int status = 0;
-  if (initdb < 0 || waitpid(initdb, &status, 0) != initdb || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("initdb failed (" + describeStatus(status) + "):\n" + readFile(log));
+PostgresServer::PostgresServer(std::string_view superuserUri) {
+  // Its password is not repeated in any complaint here.
+  const std::string what = std::string("the server in ") + kServerUriVariable;
+  char* parseError = nullptr;
+  PQconninfoOption* options = PQconninfoParse(std::string(superuserUri).c_str(), &parseError);
+  if (options == nullptr) {
+    PQfreemem(parseError);
+    throw std::runtime_error(what + " is not a PostgreSQL address");
   }
-  fs::remove(passwordFile);
-  // Passwords, by SCRAM, for every connection: over TCP from 127.0.0.1 alone,
-  // and over the socket in the test's folder.
-  writeFile(data / "pg_hba.conf",
-            "local all all scram-sha-256\n"
-            "host all all 127.0.0.1/32 scram-sha-256\n");
-  giveTo(user, data / "pg_hba.conf");
-  const auto initialised = Clock::now();
-
-  for (int attempt = 1; m_serverPid < 0; ++attempt) {
-    m_port = refusedPort();  // free at this moment
-    // A server that is thrown away: no waiting for the disk.
-    m_serverPid = startProgram(user,
-                               {(bin / "postgres").string(), "-D", data.string(), "-p", std::to_string(m_port), "-c",
-                                "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + folder.string(), "-c",
-                                "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off"},
-                               log, folder, SIGQUIT);
-    if (m_serverPid < 0) throw std::runtime_error("cannot start postgres");
-    const std::string ping = "host=127.0.0.1 port=" + std::to_string(m_port) + " dbname=postgres connect_timeout=2";
-    const auto deadline = Clock::now() + kLongestStart;
-    while (PQping(ping.c_str()) != PQPING_OK) {
-      if (const std::optional<int> ended = endedWith(m_serverPid)) {
-        m_serverPid = -1;
-        const std::string serverLog = readFile(log);
-        if (attempt < kStartAttempts && serverLog.find("could not bind") != std::string::npos) break;
-        throw std::runtime_error("postgres ended at its start (" + describeStatus(*ended) + "):\n" + serverLog);
-      }
-      if (Clock::now() > deadline) {
-        stop();
-        throw std::runtime_error("postgres did not accept connections within a minute:\n" + readFile(log));
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds{10});
-    }
+  const std::string user = optionOf(options, "user");
+  const std::string host = optionOf(options, "host");
+  const std::string port = optionOf(options, "port");
+  m_password = optionOf(options, "password");
+  PQconninfoFree(options);
+  if (user != kSuperuser || m_password.empty()) {
+    throw std::runtime_error(what + " must name the user " + std::string(kSuperuser) + " with a password");
   }
-  m_startTime = since(started);
-  std::printf("PostgreSQL server of %s on 127.0.0.1:%u: initdb %lld ms, start %lld ms\n", bin.c_str(),
-              static_cast<unsigned>(m_port),
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(initialised - started).count()),
-              static_cast<long long>(since(initialised).count()));
-  std::fflush(stdout);
-}
-
-PostgresServer::~PostgresServer() {
-  const auto stopping = Clock::now();
-  stop();
-  std::printf("PostgreSQL server stopped in %lld ms\n", static_cast<long long>(since(stopping).count()));
-  std::fflush(stdout);
-}
-
-void PostgresServer::stop() noexcept {
-  if (m_serverPid < 0) return;
-  // Immediate shutdown: the server's children end at once and nothing is
-  // written, since the folder goes next.
-  kill(m_serverPid, SIGQUIT);
-  waitpid(m_serverPid, nullptr, 0);
-  m_serverPid = -1;
+  // The tests talk to servers on 127.0.0.1 alone.
+  if (host != "127.0.0.1") throw std::runtime_error(what + " must be on 127.0.0.1, not " + host);
+  const bool digits = !port.empty() && port.size() <= 5 &&
+                      std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || std::stoi(port) == 0 || std::stoi(port) > 65535) {
+    throw std::runtime_error(what + " has no port, or a port that is not one: " + port);
+  }
+  m_port = static_cast<std::uint16_t>(std::stoi(port));
 }
 
 std::string PostgresServer::uri(std::string_view user, std::string_view password, std::string_view database) const {
@@ -305,7 +127,9 @@ PostgresServer& sharedPostgresServer() {
   if (!tried) {
     tried = true;
     try {
-      server = std::make_unique<PostgresServer>();
+      const char* uri = std::getenv(kServerUriVariable);
+      server = uri != nullptr && *uri != '\0' ? std::make_unique<PostgresServer>(uri)
+                                              : std::make_unique<PostgresServer>();
     } catch (const std::exception& error) {
       failure = error.what();
     }

@@ -15,6 +15,12 @@
 // The server is stopped (immediate shutdown) and its folder removed when the
 // program ends, whether its tests passed or not; should the program die
 // instead, the kernel stops the server with it.
+//
+// A Windows test program, which runs under Wine and cannot start Linux's
+// server programs, uses a server started on the Linux side instead: run it
+// through the Linux build's quorvane_postgres_test_server, which starts one
+// and hands its superuser's address over in QUORVANE_TEST_POSTGRES_URI.
+// When that variable is set, a test program on any system uses that server.
 
 #include <sys/types.h>
 
@@ -28,6 +34,10 @@
 
 namespace quorvane::testing {
 
+// The superuser's address of a server started for the tests by another
+// program, which stops it when the tests are done.
+inline constexpr char kServerUriVariable[] = "QUORVANE_TEST_POSTGRES_URI";
+
 class PostgresServer {
  public:
   // The superuser initdb makes; its password is new for each server.
@@ -36,6 +46,9 @@ class PostgresServer {
   // Makes and starts the server; std::runtime_error with the reason (and
   // the server's log) when it cannot, e.g. when PostgreSQL is not installed.
   PostgresServer();
+  // A server started elsewhere, from its superuser's address (as
+  // superuserUri() gives it); std::runtime_error when that is not one.
+  explicit PostgresServer(std::string_view superuserUri);
   ~PostgresServer();
   PostgresServer(const PostgresServer&) = delete;
   PostgresServer& operator=(const PostgresServer&) = delete;
@@ -69,8 +82,9 @@ class PostgresServer {
 };
 
 // The one server of a test program, made when a test first asks for it and
-// stopped when the program ends. A server that could not start throws the
-// same reason to every test that asks.
+// stopped when the program ends, or the one in QUORVANE_TEST_POSTGRES_URI.
+// A server that could not start throws the same reason to every test that
+// asks.
 [[nodiscard]] PostgresServer& sharedPostgresServer();
 
 }  // namespace quorvane::testing
