@@ -69,6 +69,21 @@ bool environmentSets(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+// The SSL mode a connection asked for (from the address or PGSSLMODE) when
+// this build's libpq cannot give it: libpq calls such an address invalid,
+// though what lacks SSL is the build (the Windows one has none for now), not
+// the address. Empty otherwise.
+std::string sslModeWithoutSsl(PGconn* connection) {
+  if (PQsslAttribute(nullptr, "library") != nullptr) return {};
+  std::string mode;
+  PQconninfoOption* options = PQconninfo(connection);
+  for (const PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr; ++option) {
+    if (std::strcmp(option->keyword, "sslmode") == 0 && option->val != nullptr) mode = option->val;
+  }
+  PQconninfoFree(options);
+  return mode == "require" || mode == "verify-ca" || mode == "verify-full" ? mode : std::string();
+}
+
 // The server's notices ("relation already exists, skipping") would go to
 // standard error; the library's callers decide what people see.
 void ignoreNotice(void* /*context*/, const char* /*message*/) {}
@@ -204,7 +219,10 @@ Connection::Connection(std::string_view address, std::string operation) : m_oper
   if (PQstatus(m_handle) != CONNECTION_OK) {
     // The password libpq used may have come from PGPASSWORD or the password
     // file rather than the address.
-    const std::string reason = hidePassword(oneLine(PQerrorMessage(m_handle)), text, textOf(PQpass(m_handle)));
+    std::string reason = hidePassword(oneLine(PQerrorMessage(m_handle)), text, textOf(PQpass(m_handle)));
+    if (const std::string mode = sslModeWithoutSsl(m_handle); !mode.empty()) {
+      reason = i18n::_f("SSL is not available in this build of Quorvane, and sslmode={0} requires it", mode);
+    }
     PQfinish(std::exchange(m_handle, nullptr));
     throw ServerError(m_operation, m_place, reason, {}, false);
   }

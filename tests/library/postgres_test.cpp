@@ -161,6 +161,35 @@ TEST_F(PostgresConnection, KeepsThePasswordOutOfLibpqsComplaintsAboutAnAddress) 
   }
 }
 
+// A libpq with SSL (Debian's) hears from the test server, which offers none;
+// one without (the Windows build's, for now) cannot ask, and says so.
+TEST_F(PostgresConnection, RefusesAnAddressThatRequiresSslNamingTheServerButNoPassword) {
+  const bool sslBuilt = PQsslAttribute(nullptr, "library") != nullptr;
+  struct Row {
+    const char* name;
+    std::string address;
+    const char* environmentMode;
+    const char* mode;
+  };
+  const Row rows[] = {
+      {"sslmode=require", server().superuserUri() + "?sslmode=require", nullptr, "require"},
+      {"sslmode=verify-full", server().superuserUri() + "?sslmode=verify-full", nullptr, "verify-full"},
+      {"from PGSSLMODE", server().superuserUri(), "verify-ca", "verify-ca"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.environmentMode != nullptr) ::quorvane::testing::setEnvironment("PGSSLMODE", row.environmentMode);
+    const std::string message = errorOf(row.address);
+    ::quorvane::testing::unsetEnvironment("PGSSLMODE");
+    EXPECT_TRUE(message.starts_with("cannot open " + place(PostgresServer::kSuperuser, "postgres") + ": ")) << message;
+    EXPECT_EQ(message.find(server().superuserPassword()), std::string::npos) << message;
+    const std::string reason = sslBuilt ? "server does not support SSL, but SSL was required"
+                                        : "SSL is not available in this build of Quorvane, and sslmode=" +
+                                              std::string(row.mode) + " requires it";
+    EXPECT_TRUE(message.ends_with(reason)) << message;
+  }
+}
+
 // Needs no server of its own; the time is shown, not tested.
 TEST(PostgresConnectionWithoutServer, ReportsAServerThatIsNotThereWithinSeconds) {
   ::quorvane::testing::ScriptedServer silent;  // takes the connection, never answers
