@@ -19,8 +19,8 @@
 // (a byte-order mark, UTF-8 and GBK characters, GBK pairs no character has,
 // loose lead and trail bytes, line ends, blanks, '#', NUL, '?').
 
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -93,6 +93,20 @@ bool wellFormedUtf8(std::string_view text) {
 
 enum class Gbk { bad, unknownCharacter, good };
 
+// Whether the converter has a character for one GBK sequence (the byte 80, or
+// a lead and a trail byte), converting it alone. Each sequence is converted
+// once and the answer kept: the inputs repeat the same few characters, and a
+// conversion per character cost more than the readers under test.
+bool knownCharacter(std::string_view sequence) {
+  enum : std::uint8_t { notYet, known, unknown };
+  static std::array<std::uint8_t, 0x10000> verdicts{};
+  const auto lead = static_cast<unsigned char>(sequence[0]);
+  // A pair's lead byte is 81 or more, so no pair shares an index with a byte.
+  const std::size_t index = sequence.size() == 1 ? lead : (std::size_t{lead} << 8) | static_cast<unsigned char>(sequence[1]);
+  if (verdicts[index] == notYet) verdicts[index] = gbkToUtf8(sequence) == "?" ? unknown : known;
+  return verdicts[index] == known;
+}
+
 // The GBK characters of the text, and whether each is known to the
 // converter, taken one character at a time.
 Gbk gbkReading(std::string_view text) {
@@ -113,7 +127,7 @@ Gbk gbkReading(std::string_view text) {
     } else if (lead == 0xFF) {
       return Gbk::bad;
     }
-    if (gbkToUtf8(text.substr(i, length)) == "?") result = Gbk::unknownCharacter;
+    if (!knownCharacter(text.substr(i, length))) result = Gbk::unknownCharacter;
     i += length;
   }
   return result;
@@ -151,8 +165,7 @@ std::optional<std::string> decodedModel(std::string_view file) {
 }
 
 // The seeds: lines trimmed of blanks; blank lines and '#' lines skipped.
-std::optional<std::vector<std::string>> seedsModel(std::string_view file) {
-  const std::optional<std::string> utf8 = decodedModel(file);
+std::optional<std::vector<std::string>> seedsModel(const std::optional<std::string>& utf8) {
   if (!utf8) return std::nullopt;
   std::vector<std::string> seeds;
   for (const std::string_view line : linesOf(*utf8)) {
@@ -163,8 +176,7 @@ std::optional<std::vector<std::string>> seedsModel(std::string_view file) {
 }
 
 // The keyword list: lines trimmed, blank lines skipped, '#' lines kept.
-std::optional<std::vector<std::string>> keywordListModel(std::string_view file) {
-  const std::optional<std::string> utf8 = decodedModel(file);
+std::optional<std::vector<std::string>> keywordListModel(const std::optional<std::string>& utf8) {
   if (!utf8) return std::nullopt;
   std::vector<std::string> keywords;
   for (const std::string_view line : linesOf(*utf8)) {
@@ -176,8 +188,7 @@ std::optional<std::vector<std::string>> keywordListModel(std::string_view file) 
 
 // The word list: lines normalised as keys; empty ones and those starting
 // with '#' skipped.
-std::optional<std::vector<std::string>> wordListModel(std::string_view file) {
-  const std::optional<std::string> utf8 = decodedModel(file);
+std::optional<std::vector<std::string>> wordListModel(const std::optional<std::string>& utf8) {
   if (!utf8) return std::nullopt;
   std::vector<std::string> words;
   for (const std::string_view line : linesOf(*utf8)) {
@@ -264,14 +275,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const files::SeedsReading seeds = files::decodeSeeds(file);
   const std::optional<std::vector<std::string>> seedsRead =
       seeds.error.empty() ? std::optional(seeds.seeds) : std::nullopt;
-  const auto seedsExpected = seedsModel(file);
+  // Decoded once: the three models differ only in what they make of the lines.
+  const std::optional<std::string> decoded = decodedModel(file);
+  const auto seedsExpected = seedsModel(decoded);
   if (seedsRead != seedsExpected) {
     fail("seeds differ from the model",
          {{"file", hex(file)}, {"read", describe(seedsRead)}, {"model", describe(seedsExpected)}});
   }
 
   const auto keywordsRead = readKeywordListOf(file);
-  const auto keywordsExpected = keywordListModel(file);
+  const auto keywordsExpected = keywordListModel(decoded);
   if (keywordsRead != keywordsExpected) {
     fail("keyword list differs from the model",
          {{"file", hex(file)}, {"read", describe(keywordsRead)}, {"model", describe(keywordsExpected)}});
@@ -282,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wordsRead = roots::parseWordList(file);
   } catch (const roots::WordListError&) {
   }
-  const auto wordsExpected = wordListModel(file);
+  const auto wordsExpected = wordListModel(decoded);
   if (wordsRead != wordsExpected) {
     fail("word list differs from the model",
          {{"file", hex(file)}, {"read", describe(wordsRead)}, {"model", describe(wordsExpected)}});

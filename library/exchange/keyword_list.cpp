@@ -29,12 +29,14 @@ std::string forEachLine(const std::filesystem::path& path, const std::function<b
   const File file(files::openFile(path, "rb"));
   if (!file) return std::strerror(errno);
   std::string pending;
-  std::string block(kBlock, '\0');
+  // Left unfilled: fread writes what it reads, and zeroing 64 KiB on every
+  // pass is wasted work, the bulk of it on a short list.
+  const auto block = std::make_unique_for_overwrite<char[]>(kBlock);
   bool first = true;
   for (;;) {
-    const std::size_t n = std::fread(block.data(), 1, block.size(), file.get());
+    const std::size_t n = std::fread(block.get(), 1, kBlock, file.get());
     if (n == 0) break;
-    pending.append(block.data(), n);
+    pending.append(block.get(), n);
     if (first && pending.size() >= kByteOrderMark.size()) {
       if (std::string_view(pending).starts_with(kByteOrderMark)) pending.erase(0, kByteOrderMark.size());
       first = false;
