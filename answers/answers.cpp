@@ -31,14 +31,16 @@ Text textBetween(std::string_view text, std::string_view left, std::string_view 
   const Text leftMarker = replaceText(left, kQuotePlaceholder, "\"");
   const Text rightMarker = replaceText(right, kQuotePlaceholder, "\"");
   std::int32_t valueStart = findText(text, leftMarker, 1, stepping);
-  if (valueStart != -1) {
-    valueStart += textLength(leftMarker);
+  // Without the left marker there is nothing between: no need to scan the
+  // text a second time for the right one.
+  if (valueStart == -1) {
+    return {};
   }
+  valueStart += textLength(leftMarker);
   // Looking for the right marker only after the left one skips an earlier
-  // occurrence of it. With the left marker missing this search is wasted, but
-  // harmless.
+  // occurrence of it.
   const std::int32_t valueEnd = findText(text, rightMarker, valueStart, stepping);
-  if (valueStart == -1 || valueEnd == -1) {
+  if (valueEnd == -1) {
     return {};
   }
   return midText(text, valueStart, valueEnd - valueStart);

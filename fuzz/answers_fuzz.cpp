@@ -6,6 +6,7 @@
 // layout (markers, quotes, lead bytes), so that the fuzzer builds answers with
 // many word and volume markers at once.
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -72,43 +73,46 @@ void checkBetween(std::string_view answer, std::string_view left, std::string_vi
 }
 
 // The UTF-8 reading of the batch companion: byte stepping is a plain search,
-// so its model is string_view::find.
-std::vector<std::string_view> plainWords(std::string_view answer) {
-  std::vector<std::string_view> words;
-  for (std::size_t at = answer.find(kWordStart); at != std::string_view::npos;) {
-    const std::size_t start = at + kWordStart.size();
-    const std::size_t next = answer.find(kWordStart, start);
-    if (start == answer.size()) break;  // a marker that ends the answer gives no word
-    const std::string_view piece =
-        answer.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
-    const std::size_t end = piece.find(kWordEnd);
-    words.emplace_back(end == std::string_view::npos ? std::string_view{} : piece.substr(0, end));
-    at = next;
-  }
-  return words;
-}
-
-std::string plainBetween(std::string_view text, std::string_view left, std::string_view right) {
-  const std::size_t l = text.find(left);
-  if (l == std::string_view::npos) return {};
-  const std::size_t r = text.find(right, l + left.size());
-  if (r == std::string_view::npos) return {};
-  return std::string(text.substr(l + left.size(), r - l - left.size()));
-}
-
+// modelled on the reference scans, which are built without instrumentation.
 void checkByteStepping(std::string_view answer) {
-  std::vector<std::string_view> words;
+  // Each word checked as it comes, against the model's list.
+  const std::vector<std::string_view> modelWords = reference::recommendedWordsByBytes(answer);
+  std::size_t count = 0;
+  bool same = true;
   forEachRecommendedWord(
-      answer, [&words](std::string_view word) { words.emplace_back(word); }, Stepping::bytes);
-  if (words != plainWords(answer)) fail("byte-stepped words differ from a plain search", {{"answer", hex(answer)}});
+      answer,
+      [&](std::string_view word) {
+        same = same && count < modelWords.size() && word == modelWords[count];
+        ++count;
+      },
+      Stepping::bytes);
+  if (!same || count != modelWords.size()) {
+    fail("byte-stepped words differ from a plain search", {{"answer", hex(answer)}});
+  }
   for (const auto& [left, right] : {std::pair{kTodayLeft, kTodayRight}, std::pair{kTotalLeft, kTotalRight}}) {
     const std::string fast = textBetween(answer, left, right, Stepping::bytes);
-    const std::string model = plainBetween(answer, left, right);
+    const std::string model = reference::textBetweenByBytes(answer, left, right);
     if (fast != model) {
       fail("byte-stepped textBetween differs from a plain search",
            {{"text", hex(answer)}, {"fast", hex(fast)}, {"model", hex(model)}});
     }
   }
+}
+
+// The answer in token mode, in one allocation of its final size.
+std::string answerOfTokens(std::string_view body) {
+  std::size_t size = 0;
+  std::size_t count = 0;
+  for (; count < body.size() && size < kLongestAnswer; ++count) {
+    size += kTokens[static_cast<unsigned char>(body[count]) % std::size(kTokens)].size();
+  }
+  std::string answer(size, '\0');
+  char* out = answer.data();
+  for (const char byte : body.substr(0, count)) {
+    const std::string_view token = kTokens[static_cast<unsigned char>(byte) % std::size(kTokens)];
+    out = std::copy(token.begin(), token.end(), out);
+  }
+  return answer;
 }
 
 }  // namespace
@@ -123,18 +127,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rawLeft = input.takeBytes(input.takeByte() % 16U);
   const std::string_view rawRight = input.takeBytes(input.takeByte() % 16U);
   const std::string_view body = input.takeRest();
-  std::string answer;
+  // In token mode a token stands for up to 16 bytes: uncapped, the longest
+  // inputs would make answers of 64 KiB, each scanned eight times by the code
+  // and its models, and the run would slow to a crawl as the corpus grows.
+  // The rules show on answers far shorter than this. Otherwise a body without
+  // NUL is the answer as it stands: no copy, and the answer ends where
+  // libFuzzer's buffer ends, so that a read past it is caught.
+  std::string built;
+  std::string_view answer = body;
   if ((mode & 1U) != 0) {
-    // A token stands for up to 16 bytes: uncapped, the longest inputs would
-    // make answers of 64 KiB, each scanned eight times by the code and its
-    // models, and the run would slow to a crawl as the corpus grows. The
-    // rules show on answers far shorter than this.
-    for (const char byte : body) {
-      if (answer.size() >= kLongestAnswer) break;
-      answer += kTokens[static_cast<unsigned char>(byte) % std::size(kTokens)];
-    }
-  } else {
-    answer = withoutNul(body);
+    built = answerOfTokens(body);
+    answer = built;
+  } else if (body.find('\0') != std::string_view::npos) {
+    built = withoutNul(body);
+    answer = built;
   }
 
   const std::string words = extractWordList(answer);

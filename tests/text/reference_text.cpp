@@ -1,5 +1,7 @@
 #include "reference_text.h"
 
+#include <algorithm>
+
 namespace quorvane::reference {
 
 namespace {
@@ -21,6 +23,54 @@ bool matchesAt(std::string_view text, std::size_t cursor, std::string_view marke
     }
   }
   return true;
+}
+
+// The first offset from `from` where `marker` stands, trying every byte.
+std::size_t findBytes(std::string_view text, std::string_view marker, std::size_t from) {
+  for (std::size_t cursor = from; cursor < text.size(); ++cursor) {
+    if (matchesAt(text, cursor, marker)) {
+      return cursor;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// splitText's rule, the pieces left as views into the text: extractWordList
+// takes them apart without a copy of each.
+std::vector<std::string_view> splitViews(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> pieces;
+  if (text.empty()) {
+    return pieces;
+  }
+  if (separator.empty()) {
+    pieces.push_back(text);
+    return pieces;
+  }
+  const std::size_t length = text.size();
+  std::size_t pieceStart = 0;
+  std::size_t cursor = 0;
+  std::size_t remaining = length;
+  while (remaining >= separator.size()) {
+    if (matchesAt(text, cursor, separator)) {
+      pieces.push_back(text.substr(pieceStart, cursor - pieceStart));
+      cursor += separator.size();
+      remaining -= separator.size();
+      pieceStart = cursor;
+    } else if (isLeadByte(text[cursor])) {
+      if (cursor == length - 1) {
+        break;
+      }
+      cursor += 2;
+      remaining -= 2;
+    } else {
+      cursor += 1;
+      remaining -= 1;
+    }
+  }
+  if (pieceStart < length) {
+    pieces.push_back(text.substr(pieceStart));
+  }
+  return pieces;
 }
 
 }  // namespace
@@ -59,39 +109,8 @@ std::int32_t findText(std::string_view text, std::string_view marker, std::int32
 }
 
 std::vector<std::string> splitText(std::string_view text, std::string_view separator) {
-  std::vector<std::string> pieces;
-  if (text.empty()) {
-    return pieces;
-  }
-  if (separator.empty()) {
-    pieces.emplace_back(text);
-    return pieces;
-  }
-  const std::size_t length = text.size();
-  std::size_t pieceStart = 0;
-  std::size_t cursor = 0;
-  std::size_t remaining = length;
-  while (remaining >= separator.size()) {
-    if (matchesAt(text, cursor, separator)) {
-      pieces.emplace_back(text.substr(pieceStart, cursor - pieceStart));
-      cursor += separator.size();
-      remaining -= separator.size();
-      pieceStart = cursor;
-    } else if (isLeadByte(text[cursor])) {
-      if (cursor == length - 1) {
-        break;
-      }
-      cursor += 2;
-      remaining -= 2;
-    } else {
-      cursor += 1;
-      remaining -= 1;
-    }
-  }
-  if (pieceStart < length) {
-    pieces.emplace_back(text.substr(pieceStart));
-  }
-  return pieces;
+  const std::vector<std::string_view> pieces = splitViews(text, separator);
+  return {pieces.begin(), pieces.end()};
 }
 
 std::string replaceText(std::string_view text, std::string_view from, std::string_view to) {
@@ -144,6 +163,7 @@ std::optional<LineCut> cutLine(std::string_view bytes, bool atEnd) {
 
 std::string leftText(std::string_view text, std::int32_t count) {
   std::string result;
+  result.reserve(std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), text.size()));
   for (std::int64_t taken = 0; taken < count && taken < static_cast<std::int64_t>(text.size());
        ++taken) {
     result.push_back(text[static_cast<std::size_t>(taken)]);
@@ -157,6 +177,7 @@ std::string midText(std::string_view text, std::int32_t start, std::int32_t coun
   if (start <= 0 || start > length || count <= 0) {
     return result;
   }
+  result.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, length - start + 1)));
   // Positions start to start + count - 1, 1-based, cut at the end of the text.
   for (std::int64_t position = start; position < std::int64_t{start} + count && position <= length;
        ++position) {
@@ -166,12 +187,14 @@ std::string midText(std::string_view text, std::int32_t start, std::int32_t coun
 }
 
 std::string extractWordList(std::string_view answer) {
-  std::vector<std::string> pieces = splitText(answer, "{\"word\":\"");
+  std::vector<std::string_view> pieces = splitViews(answer, "{\"word\":\"");
   if (!pieces.empty()) {
     pieces.erase(pieces.begin());
   }
   std::string result;
-  for (const std::string& piece : pieces) {
+  // Each line, a word and CR LF, is shorter than its marker and piece.
+  result.reserve(answer.size());
+  for (const std::string_view piece : pieces) {
     const std::int32_t end = findText(piece, "\",\"total\"");
     result += leftText(piece, end - 1);
     result += "\r\n";
@@ -193,6 +216,39 @@ std::string textBetween(std::string_view text, std::string_view left, std::strin
     return {};
   }
   return midText(text, valueStart, valueEnd - valueStart);
+}
+
+std::vector<std::string_view> recommendedWordsByBytes(std::string_view answer) {
+  constexpr std::string_view kWordStart = "{\"word\":\"";
+  constexpr std::string_view kWordEnd = "\",\"total\"";
+  constexpr auto npos = std::string_view::npos;
+  std::vector<std::string_view> words;
+  words.reserve(answer.size() / kWordStart.size());  // one word per marker at most
+  for (std::size_t at = findBytes(answer, kWordStart, 0); at != npos;) {
+    const std::size_t start = at + kWordStart.size();
+    if (start == answer.size()) {
+      break;
+    }
+    const std::size_t next = findBytes(answer, kWordStart, start);
+    const std::string_view piece = answer.substr(start, next == npos ? npos : next - start);
+    const std::size_t end = findBytes(piece, kWordEnd, 0);
+    words.push_back(end == npos ? std::string_view{} : piece.substr(0, end));
+    at = next;
+  }
+  return words;
+}
+
+std::string textBetweenByBytes(std::string_view text, std::string_view left, std::string_view right) {
+  const std::size_t leftAt = findBytes(text, left, 0);
+  if (leftAt == std::string_view::npos) {
+    return {};
+  }
+  const std::size_t valueStart = leftAt + left.size();
+  const std::size_t rightAt = findBytes(text, right, valueStart);
+  if (rightAt == std::string_view::npos) {
+    return {};
+  }
+  return std::string(text.substr(valueStart, rightAt - valueStart));
 }
 
 }  // namespace quorvane::reference

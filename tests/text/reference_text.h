@@ -31,4 +31,12 @@ namespace quorvane::reference {
 [[nodiscard]] std::string textBetween(std::string_view text, std::string_view left,
                                       std::string_view right);
 
+// The same extractions stepping byte by byte, as on UTF-8 answers, where a
+// marker may begin at any byte: the words (views into the answer; a word
+// marker without the end marker after it gives an empty word, one that ends
+// the answer none), and the text between two markers without placeholders.
+[[nodiscard]] std::vector<std::string_view> recommendedWordsByBytes(std::string_view answer);
+[[nodiscard]] std::string textBetweenByBytes(std::string_view text, std::string_view left,
+                                             std::string_view right);
+
 }  // namespace quorvane::reference
