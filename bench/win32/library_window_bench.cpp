@@ -90,7 +90,9 @@ struct Watch {
 Watch g_watch;
 
 LRESULT CALLBACK countResults(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-  if (message == quorvane::kRowsMessage) ++g_watch.results;
+  if (message == quorvane::kCoreMessage && wParam == static_cast<WPARAM>(quorvane::library_window::Event::Rows)) {
+    ++g_watch.results;
+  }
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
@@ -286,7 +288,7 @@ int wmain(int argc, wchar_t* argv[]) {
   // every 20 ms.
   {
     quorvane::testing::KeywordServer service;
-    window->serviceHost = service.server().hostAndPort();
+    window->setServiceHost(service.server().hostAndPort());
     window->seeds.setText(L"手机\r\n电脑\r\n耳机");
     window->depth.setText(L"3");
     window->pause.setText(L"0");
