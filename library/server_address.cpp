@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "text/percent_encoding.h"
+
 // The two forms are read as libpq reads them, with one difference on
 // purpose: where libpq's reading of a URI's user info and a human's differ
 // (an unencoded '@' or '/' in the password), the user info is taken to be
@@ -240,20 +242,6 @@ void replaceAll(std::string& text, std::string_view piece) {
   }
 }
 
-void appendEncoded(std::string& out, std::string_view part) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (char c : part) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
-  }
-}
-
 }  // namespace
 
 bool isServerAddress(std::string_view name) { return uriPrefixLength(name) != 0; }
@@ -373,7 +361,7 @@ std::string serverName(std::string_view host, std::string_view port, std::string
                        std::string_view user) {
   std::string name(kUriPrefixes[0]);
   if (!user.empty()) {
-    appendEncoded(name, user);
+    name += text::percentEncode(user);
     name += '@';
   }
   if (host.find(':') != npos) {
@@ -381,14 +369,14 @@ std::string serverName(std::string_view host, std::string_view port, std::string
     name += host;
     name += ']';
   } else {
-    appendEncoded(name, host);
+    name += text::percentEncode(host);
   }
   if (!port.empty()) {
     name += ':';
-    appendEncoded(name, port);
+    name += text::percentEncode(port);
   }
   name += '/';
-  appendEncoded(name, database);
+  name += text::percentEncode(database);
   return name;
 }
 

@@ -8,6 +8,7 @@
 #include <malloc.h>
 #endif
 
+#include "files/file_access.h"
 #include "files/word_list_file.h"
 #include "library_window/texts.h"
 #include "library_window/window_rules.h"
@@ -16,11 +17,6 @@ namespace quorvane::library_window {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string utf8Of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
 
 constexpr const char* settingOf(RootsFile which) {
   return which == RootsFile::Words ? "roots.words" : "roots.stop";
@@ -74,7 +70,7 @@ bool Controller::open(const fs::path& file, bool create) {
   filterChanged();
   showNegativeWords();
   rememberLibrary(m_configFolder, m_document->file());
-  m_view.showTitle(windowTitle(utf8Of(m_document->file().filename())));
+  m_view.showTitle(windowTitle(files::utf8OfPath(m_document->file().filename())));
   showStatus();
   showCommands();
   return true;
@@ -313,7 +309,7 @@ void Controller::groupChosen(std::size_t line) {
 
 void Controller::chooseRootsFile(RootsFile which, const fs::path& file) {
   if (!m_document) return error(std::string(texts::kNoLibrary.text()));
-  if (!guarded([&] { m_document->setSetting(settingOf(which), utf8Of(file)); })) return;
+  if (!guarded([&] { m_document->setSetting(settingOf(which), files::utf8OfPath(file)); })) return;
   considerGroups(true);  // the same rows, cut with other words
 }
 
@@ -437,8 +433,8 @@ void Controller::takeMining() {
 }
 
 void Controller::seedsFromFile(const fs::path& file) {
-  const files::SeedsReading reading = files::readSeedsFile(utf8Of(file));
-  if (!reading.error.empty()) return error(utf8Of(file) + ": " + reading.error);
+  const files::SeedsReading reading = files::readSeedsFile(files::utf8OfPath(file));
+  if (!reading.error.empty()) return error(files::utf8OfPath(file) + ": " + reading.error);
   m_view.showSeeds(reading.seeds);
 }
 
@@ -486,7 +482,9 @@ void Controller::takeJob() {
     const i18n::Message caption = m_jobKind == JobKind::Export   ? texts::kExport
                                   : m_jobKind == JobKind::Import ? texts::kImport
                                                                  : texts::kReport;
-    m_view.showJob(JobShown{plainCaption(caption) + "  " + utf8Of(m_jobTarget.filename()), state.done, state.total});
+    JobShown shown{plainCaption(caption) + "  " + files::utf8OfPath(m_jobTarget.filename()), std::nullopt};
+    if (state.total > 0) shown.permille = static_cast<int>(std::min(state.done, state.total) * 1000 / state.total);
+    m_view.showJob(shown);
     return;
   }
   const JobKind kind = m_jobKind;

@@ -81,9 +81,8 @@ struct MiningShown {
 
 // A file job's row in the status bar.
 struct JobShown {
-  std::string label;  // "Export  kw.xlsx"
-  std::uint64_t done = 0;
-  std::uint64_t total = 0;  // 0: not known yet (a busy bar)
+  std::string label;             // "Export  kw.xlsx"
+  std::optional<int> permille;  // how much is done, out of a thousand; nothing: not known yet (a busy bar)
 };
 
 class LibraryView {

@@ -8,6 +8,7 @@
 #include "service/http_address.h"
 #include "service/http_get.h"
 #include "text/byte_text.h"
+#include "text/percent_encoding.h"
 
 namespace quorvane {
 namespace {
@@ -15,11 +16,6 @@ namespace {
 constexpr std::string_view kHttpScheme = "http://";
 
 std::optional<std::string> g_serviceHost;
-
-bool staysUnescaped(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-         byte == '-' || byte == '.' || byte == '_' || byte == '~';
-}
 
 // U = the keyword in UTF-8; the answer is cut at its first NUL and brought
 // back to GBK.
@@ -50,23 +46,6 @@ std::string serviceHost() {
 
 bool isServiceHost(std::string_view value) { return parseHostAndPort(value).has_value(); }
 
-std::string percentEncode(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string escaped;
-  escaped.reserve(bytes.size() * 3);
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (staysUnescaped(byte)) {
-      escaped += c;
-    } else {
-      escaped += '%';
-      escaped += kHex[byte >> 4];
-      escaped += kHex[byte & 0x0F];
-    }
-  }
-  return escaped;
-}
-
 std::string keywordAddress(std::string_view path, std::string_view keywordGbk) {
   return keywordAddressUtf8(path, gbkToUtf8(keywordGbk));
 }
@@ -79,7 +58,7 @@ std::string keywordAddressUtf8(std::string_view path, std::string_view keywordUt
 }
 
 std::string keywordAddressUtf8(std::string_view host, std::string_view path, std::string_view keywordUtf8) {
-  const std::string word = percentEncode(keywordUtf8);
+  const std::string word = text::percentEncode(keywordUtf8);
   return concatText({kHttpScheme, host, path, kKeywordQuery, word});
 }
 

@@ -26,9 +26,6 @@ void setServiceHost(std::string_view host);
 // Whether `value` is "host" or "host:port" with nothing around it.
 [[nodiscard]] bool isServiceHost(std::string_view value);
 
-// Every byte except A-Z a-z 0-9 - . _ ~ as %XX (upper-case hex).
-[[nodiscard]] std::string percentEncode(std::string_view bytes);
-
 // "http://" + host + path + "?area_id=&word=" + the escaped UTF-8 keyword.
 [[nodiscard]] std::string keywordAddress(std::string_view path, std::string_view keywordGbk);
 // The same address for a keyword that is already UTF-8.

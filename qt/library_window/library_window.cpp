@@ -412,10 +412,9 @@ void LibraryWindow::showJob(const std::optional<library_window::JobShown>& job) 
     statusBar()->clearMessage();
     return;
   }
-  if (job->total > 0) {
-    // Out of a thousand: a bar need not know more.
+  if (job->permille) {
     jobProgress->setRange(0, 1000);
-    jobProgress->setValue(static_cast<int>(std::min(job->done, job->total) * 1000 / job->total));
+    jobProgress->setValue(*job->permille);
   } else {
     jobProgress->setRange(0, 0);
   }

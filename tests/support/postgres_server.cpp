@@ -3,11 +3,12 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+
+#include "text/percent_encoding.h"
 
 // What a server is to the tests, wherever it runs: its addresses and the
 // superuser's SQL. Starting one is the system's part
@@ -15,22 +16,6 @@
 
 namespace quorvane::testing {
 namespace {
-
-std::string percentEncoded(std::string_view part) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (char c : part) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0xF];
-    }
-  }
-  return encoded;
-}
 
 std::string quoted(std::string_view text, char quote) {
   std::string result(1, quote);
@@ -83,12 +68,12 @@ PostgresServer::PostgresServer(std::string_view superuserUri) {
 }
 
 std::string PostgresServer::uri(std::string_view user, std::string_view password, std::string_view database) const {
-  std::string uri = "postgresql://" + percentEncoded(user);
+  std::string uri = "postgresql://" + text::percentEncode(user);
   if (!password.empty()) {
     uri += ':';
-    uri += percentEncoded(password);
+    uri += text::percentEncode(password);
   }
-  return uri + "@127.0.0.1:" + std::to_string(m_port) + "/" + percentEncoded(database);
+  return uri + "@127.0.0.1:" + std::to_string(m_port) + "/" + text::percentEncode(database);
 }
 
 std::string PostgresServer::superuserUri(std::string_view database) const {

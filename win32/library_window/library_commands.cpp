@@ -292,8 +292,8 @@ void LibraryWindow::showJob(const std::optional<library_window::JobShown>& job) 
     return;
   }
   jobLabel.setText(wide(job->label));
-  if (job->total > 0) {
-    setBar(jobProgress, 1000, static_cast<int>(std::min(job->done, job->total) * 1000 / job->total));
+  if (job->permille) {
+    setBar(jobProgress, 1000, *job->permille);
   } else {
     setBar(jobProgress, 0, 0);
   }
