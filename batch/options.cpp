@@ -92,9 +92,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       ->type_name("H[:P]");
   std::string library;
   app.add_option("--library", library,
-                 _("mine into this keyword library (made when missing): every keyword reached is kept, and "
-                 "what it holds is not fetched again; without -o no CSV is written"))
-      ->type_name("FILE");
+                 _("mine into this keyword library (made when missing), a file or a PostgreSQL server's "
+                 "postgresql://user@host:port/database: every keyword reached is kept, and what it holds is not "
+                 "fetched again; without -o no CSV is written"))
+      ->type_name("FILE|URI");
   app.add_option("--max-age", options.maxAgeDays,
                  _("with --library, fetch again a keyword's words recorded this many days ago or more "
                  "(0: always fetch)"))

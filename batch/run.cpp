@@ -25,7 +25,9 @@
 #include "files/csv.h"
 #include "files/file_access.h"
 #include "i18n/translate.h"
-#include "library/keyword_store.h"
+#include "library/file_keyword_store.h"
+#include "library/server_address.h"
+#include "library/server_keyword_store.h"
 #include "library/library_file.h"
 #include "library/sqlite.h"
 #include "mining/crawl.h"
@@ -182,6 +184,12 @@ class Run {
     return true;
   }
 
+  // The library as messages name it: a server's address without its password.
+  [[nodiscard]] std::string libraryName() const {
+    return library::isServerAddress(*m_options.library) ? library::withoutPassword(*m_options.library)
+                                                        : *m_options.library;
+  }
+
   // Opens the library of --library; false after saying why it cannot be
   // used. A CSV of an earlier run is replaced, any other file kept.
   bool openLibrary() {
@@ -198,8 +206,14 @@ class Run {
       }
     }
     try {
-      m_library = library::openLibrary(pathFromUtf8(*m_options.library), library::OpenMode::CreateIfMissing, "write");
-      m_store.emplace(m_library);
+      if (library::isServerAddress(*m_options.library)) {
+        m_server = library::openServerLibrary(*m_options.library, library::OpenMode::CreateIfMissing, "write");
+        m_store = std::make_unique<library::ServerKeywordStore>(*m_server);
+      } else {
+        m_library =
+            library::openLibrary(pathFromUtf8(*m_options.library), library::OpenMode::CreateIfMissing, "write");
+        m_store = std::make_unique<library::FileKeywordStore>(m_library);
+      }
     } catch (const library::LibraryError& error) {
       say(error.what());
       return false;
@@ -304,7 +318,7 @@ class Run {
       say(_f("the service refused every request for {0} seconds; gave up: {1}", m_options.giveUpSeconds, summary));
       if (!result.failed.empty()) sayFailed(result.failed, counts.keywordsRefused, m_options.retries);
       if (m_store) {
-        say(_f("what it found is in {0}; to go on later, run the same command again", *m_options.library));
+        say(_f("what it found is in {0}; to go on later, run the same command again", libraryName()));
       } else if (m_record) {
         say(_f("to go on later, run: {0}", resumeCommand(m_argc, m_argv)));
       }
@@ -313,7 +327,7 @@ class Run {
     if (result.stopped) {
       say(_f("stopped: {0}", summary));
       if (m_store) {
-        say(_f("what it found is in {0}; to go on, run the same command again", *m_options.library));
+        say(_f("what it found is in {0}; to go on, run the same command again", libraryName()));
       } else if (m_record) {
         say(_f("to go on, run: {0}", resumeCommand(m_argc, m_argv)));
       } else {
@@ -349,8 +363,9 @@ class Run {
   std::optional<ResumeRecord> m_record;
   bool m_createdRecord = false;
   text::NegativeWords m_negative;
-  library::Database m_library;
-  std::optional<library::KeywordStore> m_store;  // with --library; rolls back what is not committed
+  library::Database m_library;                   // with --library FILE
+  std::optional<library::ServerLibrary> m_server;  // with --library URI
+  std::unique_ptr<library::KeywordStore> m_store;  // with --library; rolls back what is not committed
   FileLock m_outputLock;                         // the CSV of a run into a library
 };
 

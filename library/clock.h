@@ -14,4 +14,13 @@ namespace quorvane::library {
 // 'YYYY-MM-DD' in the local time zone.
 [[nodiscard]] std::string localDay();
 
+// The machine's time zone, as a library made here keeps it: its IANA name
+// where the system names one (TZ, or what /etc/localtime links to), and the
+// offset from UTC now, in minutes east, for where it names none.
+struct TimeZone {
+  std::string name;  // "Asia/Shanghai"; empty when unknown
+  int offsetMinutes = 0;
+};
+[[nodiscard]] TimeZone localTimeZone();
+
 }  // namespace quorvane::library

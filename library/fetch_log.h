@@ -8,7 +8,7 @@
 // answer it had, and at most the request in flight is asked again. A write to
 // a file costs the miner a few microseconds where a commit to the library
 // costs tens, and the filing, which costs more, goes on beside the requests
-// (keyword_store.h). A run removes its log once everything in it is filed. A
+// (file_keyword_store.h). A run removes its log once everything in it is filed. A
 // run that ended otherwise (killed, or stopped by a full disk) leaves its log,
 // and the next program that opens the library files it and removes it
 // (library_file.h). While its run lives a log is locked, and nobody else

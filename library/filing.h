@@ -3,7 +3,7 @@
 // Filing what miners fetched into the keyword tables. Filing an answer
 // touches a dozen pages, most of them the unique index of keys, so a miner
 // files many answers in one transaction, on a thread of its own
-// (keyword_store.h); a run that ended before it filed everything left its
+// (file_keyword_store.h); a run that ended before it filed everything left its
 // answers in its fetch log, which the next opening of the library files
 // (fetch_log.h).
 //

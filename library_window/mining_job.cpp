@@ -6,7 +6,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "library/keyword_store.h"
+#include "library/file_keyword_store.h"
 #include "library/library_file.h"
 #include "i18n/translate.h"
 #include "library_window/texts.h"
@@ -100,7 +100,7 @@ class MiningJob::Thread {
     // The library's stored negative words prune the walk through the store,
     // read again when they change; the window has no words of its own.
     const text::NegativeWords negative;
-    library::KeywordStore store(database);
+    library::FileKeywordStore store(database);
     mining::FetchSettings fetchSettings;
     fetchSettings.pause = std::chrono::milliseconds{std::max(0, m_settings.pauseMs)};
     fetchSettings.retries = kRetries;

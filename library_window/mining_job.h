@@ -19,7 +19,7 @@
 //   - the table's thread (KeywordRows): its reading connection, read-only;
 //   - the mining thread: the walk, with its own connection to the library,
 //     for the answers it already holds;
-//   - the store's filing thread (KeywordStore, started by the mining thread):
+//   - the store's filing thread (FileKeywordStore, started by the mining thread):
 //     the one connection that writes what the walk fetched;
 //   - the fetcher's request threads, one per job: HTTP only, no connection;
 //   - a groups, export, import or report job's thread, while one runs: a

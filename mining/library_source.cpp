@@ -32,7 +32,7 @@ std::optional<std::vector<std::string>> LibrarySource::recommendedWords(const st
 }
 
 std::optional<Volumes> LibrarySource::volumes(const std::string& keyword) {
-  if (const auto recorded = m_store.recordedVolumes(keyword, library::localDay())) {
+  if (const auto recorded = m_store.recordedVolumes(keyword, m_store.today())) {
     ++m_answersReused;
     return Volumes{std::to_string(recorded->today), std::to_string(recorded->total)};
   }
@@ -59,7 +59,7 @@ void LibrarySource::keep(std::string_view path, const std::string& keyword, cons
   const Volumes volumes = volumesOfAnswer(answer);
   const auto today = wholeNumber(volumes.today);
   const auto total = wholeNumber(volumes.total);
-  if (today && total) m_store.recordVolumes(keyword, library::localDay(), {*today, *total});
+  if (today && total) m_store.recordVolumes(keyword, m_store.today(), {*today, *total});
 }
 
 bool LibrarySource::stopped() const { return m_fetcher.stopRequested(); }
@@ -71,7 +71,7 @@ void LibrarySource::expectWords(const std::string& keyword) {
 }
 
 void LibrarySource::expectVolumes(const std::string& keyword) {
-  if (!m_store.recordedVolumes(keyword, library::localDay())) m_fetcher.expect(kVolumeStatsPath, keyword);
+  if (!m_store.recordedVolumes(keyword, m_store.today())) m_fetcher.expect(kVolumeStatsPath, keyword);
 }
 
 std::size_t LibrarySource::lookahead() const { return lookaheadFor(m_fetcher); }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "library/clock.h"
-#include "library/keyword_store.h"
+#include "library/file_keyword_store.h"
 #include "library/library_file.h"
 #include "library/sqlite.h"
 
@@ -69,7 +69,7 @@ class FilingTest : public ::testing::Test {
 TEST_F(FilingTest, ACommitFilesAnswersVolumesAndReachedKeywords) {
   Database database = openLibrary(library(), OpenMode::CreateIfMissing, "write");
   {
-    KeywordStore store(database);
+    FileKeywordStore store(database);
     store.see("Seed");
     store.recordWords("Seed", {"手机 壳", "ＡＢＣ", "", "手机  壳", "x\r\ny"});
     store.recordVolumes("seed", "2026-12-13", {3, 40});

@@ -31,7 +31,7 @@
 #include <set>
 #include <thread>
 
-#include "library/keyword_store.h"
+#include "library/file_keyword_store.h"
 #include "library/library_file.h"
 #include "i18n/translate.h"
 #include "library_window/shown_texts.h"
@@ -69,7 +69,7 @@ constexpr int kLibraryRows = 1 + static_cast<int>(std::size(kWords));
 // A library as a mining run leaves it.
 void makeLibrary(const std::filesystem::path& file) {
   library::Database database = library::openLibrary(file, library::OpenMode::CreateIfMissing, "make");
-  library::KeywordStore store(database);
+  library::FileKeywordStore store(database);
   store.see("手机");
   std::vector<std::string> words;
   for (const Figures& word : kWords) words.emplace_back(word.keyword);

@@ -1,4 +1,4 @@
-#include "library/keyword_store.h"
+#include "library/file_keyword_store.h"
 
 #include <sqlite3.h>
 
@@ -53,7 +53,7 @@ std::filesystem::path pathOf(const Database& database) {
 
 }  // namespace
 
-KeywordStore::KeywordStore(Database& database)
+FileKeywordStore::FileKeywordStore(Database& database)
     : m_database(database), m_keywordOfKey(database, kKeywordOfKey), m_answerWords(database, kAnswerWords),
       m_volumesOfDay(database, kVolumesOfDay), m_beginRead(database, "BEGIN"),
       m_negativeVersion(database, kNegativeWordsVersionSql),
@@ -62,10 +62,10 @@ KeywordStore::KeywordStore(Database& database)
   // The filing makes every keyword before the answer rows that name it, so
   // checking each row against the keyword table would only cost time.
   filing.execute("PRAGMA foreign_keys = OFF");
-  m_thread = std::thread(&KeywordStore::fileInBackground, this, std::move(filing));
+  m_thread = std::thread(&FileKeywordStore::fileInBackground, this, std::move(filing));
 }
 
-KeywordStore::~KeywordStore() {
+FileKeywordStore::~FileKeywordStore() {
   endReading();
   {
     const std::lock_guard lock(m_mutex);
@@ -76,12 +76,12 @@ KeywordStore::~KeywordStore() {
 }
 
 // The filing thread makes the keys: the miner only hands the words over.
-void KeywordStore::see(std::string_view shown) {
+void FileKeywordStore::see(std::string_view shown) {
   m_reached.emplace_back(shown);
   if (m_reached.size() >= kReachedBatch) handOverReached();
 }
 
-void KeywordStore::handOverReached() {
+void FileKeywordStore::handOverReached() {
   if (m_reached.empty()) return;
   const std::lock_guard lock(m_mutex);
   if (m_toSee.empty()) {
@@ -93,7 +93,7 @@ void KeywordStore::handOverReached() {
   }
 }
 
-void KeywordStore::beginReading() {
+void FileKeywordStore::beginReading() {
   const auto now = std::chrono::steady_clock::now();
   if (m_reading && now - m_readingSince > kLongestRead) endReading();
   if (m_reading) return;
@@ -102,13 +102,13 @@ void KeywordStore::beginReading() {
   m_readingSince = now;
 }
 
-void KeywordStore::endReading() noexcept {
+void FileKeywordStore::endReading() noexcept {
   if (!m_reading) return;
   m_reading = false;
   sqlite3_exec(m_database.handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
-std::optional<std::vector<std::string>> KeywordStore::recordedWords(std::string_view shown,
+std::optional<std::vector<std::string>> FileKeywordStore::recordedWords(std::string_view shown,
                                                                     std::int64_t fetchedAfter) {
   beginReading();
   m_keywordOfKey.bind(1, text::normaliseKeyword(shown));
@@ -124,7 +124,7 @@ std::optional<std::vector<std::string>> KeywordStore::recordedWords(std::string_
   return words;
 }
 
-const text::NegativeWords& KeywordStore::negativeWords() {
+const text::NegativeWords& FileKeywordStore::negativeWords() {
   beginReading();
   const bool stepped = m_negativeVersion.step();
   const std::int64_t version = stepped ? m_negativeVersion.columnInteger(0) : 0;
@@ -136,11 +136,13 @@ const text::NegativeWords& KeywordStore::negativeWords() {
   return m_negative;
 }
 
-void KeywordStore::recordWords(std::string_view shown, std::vector<std::string> words) {
+void FileKeywordStore::recordWords(std::string_view shown, std::vector<std::string> words) {
   record(FetchedAnswer{std::string(shown), nowSeconds(), std::move(words)});
 }
 
-std::optional<RecordedVolumes> KeywordStore::recordedVolumes(std::string_view shown, std::string_view day) {
+std::string FileKeywordStore::today() { return localDay(); }
+
+std::optional<RecordedVolumes> FileKeywordStore::recordedVolumes(std::string_view shown, std::string_view day) {
   beginReading();
   m_volumesOfDay.bind(1, text::normaliseKeyword(shown)).bind(2, day);
   std::optional<RecordedVolumes> volumes;
@@ -151,11 +153,11 @@ std::optional<RecordedVolumes> KeywordStore::recordedVolumes(std::string_view sh
   return volumes;
 }
 
-void KeywordStore::recordVolumes(std::string_view shown, std::string_view day, RecordedVolumes volumes) {
+void FileKeywordStore::recordVolumes(std::string_view shown, std::string_view day, RecordedVolumes volumes) {
   record(FetchedVolumes{std::string(shown), nowSeconds(), std::string(day), volumes.today, volumes.total});
 }
 
-void KeywordStore::record(Fetched&& fetched) {
+void FileKeywordStore::record(Fetched&& fetched) {
   throwIfFilingFailed();
   m_log.append(fetched);
   {
@@ -165,7 +167,7 @@ void KeywordStore::record(Fetched&& fetched) {
   if (m_log.size() > kLongestLog) commit();
 }
 
-void KeywordStore::commit() {
+void FileKeywordStore::commit() {
   endReading();
   handOverReached();
   {
@@ -180,12 +182,12 @@ void KeywordStore::commit() {
   m_log.remove();
 }
 
-void KeywordStore::throwIfFilingFailed() {
+void FileKeywordStore::throwIfFilingFailed() {
   const std::lock_guard lock(m_mutex);
   if (m_filingError != nullptr) std::rethrow_exception(m_filingError);
 }
 
-void KeywordStore::fileInBackground(Database filing) {
+void FileKeywordStore::fileInBackground(Database filing) {
   // The write-ahead log's size after the last commit, and how much of it the
   // last checkpoint copied: a log that a reader keeps from starting over
   // stays long, and only what was added since wants copying.
@@ -228,7 +230,7 @@ void KeywordStore::fileInBackground(Database filing) {
   }
 }
 
-void KeywordStore::fileOnce(Database& filing, Filer& filer, const std::vector<Fetched>& fetched,
+void FileKeywordStore::fileOnce(Database& filing, Filer& filer, const std::vector<Fetched>& fetched,
                             const std::vector<std::string>& reached) {
   Transaction transaction(filing);
   // Reached keywords first: a run reaches an answer's words right after it

@@ -1,0 +1,160 @@
+// quorvane-batch mining into a keyword library on a PostgreSQL server: the
+// real program as a child process against the scripted keyword service, and a
+// real server on 127.0.0.1 that the test reads back through its own
+// connection.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "library/postgres.h"
+#include "tests/batch/miner_support.h"
+#include "tests/support/postgres_server.h"
+
+namespace quorvane::batch {
+namespace {
+
+using namespace testing;
+using ::quorvane::library::postgres::Connection;
+using ::quorvane::testing::PostgresServer;
+using ::quorvane::testing::sharedPostgresServer;
+
+constexpr const char* kNow = "QUORVANE_NOW=1767225600";  // 2026-01-01 00:00 UTC
+constexpr const char* kToday = "QUORVANE_TODAY=2026-01-01";
+constexpr const char* kPassword = "Secret-pw-4711";
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A database of its own for each test, owned by a role of its own, and that
+// role's address.
+std::string newLibraryDatabase(const std::string& name) {
+  PostgresServer& server = sharedPostgresServer();
+  server.createRole(name, kPassword);
+  server.createDatabase(name, name);
+  return server.uri(name, kPassword, name);
+}
+
+// The first column of each row of a statement's answer, joined by '|'.
+std::string firstColumns(const std::string& address, const std::string& sql) {
+  Connection connection(address, "read");
+  const auto rows = connection.query(sql);
+  std::string text;
+  for (int row = 0; row < rows.rows(); ++row) {
+    if (row > 0) text += '|';
+    text += rows.value(row, 0);
+  }
+  return text;
+}
+
+TEST(MineIntoServerLibrary, WritesWhatAFileLibraryGetsAndTheSameCommandAgainAsksNothing) {
+  TempFolder folder;
+  ScriptedService service;
+  service.setMadeUpSuffixes({"甲", "乙"});
+  service.setWords("s0", {"s0甲", "Ｓ0甲", "s0\xff", ""});  // a width variant and a byte that is not UTF-8
+  const ChildSettings clock{{kNow, kToday}};
+  const std::string address = newLibraryDatabase("miner_same");
+  const std::vector<std::string> run = {"--volumes", "-d", "2", "s0", "s1"};
+  const fs::path fileLibrary = folder / "kw.db";
+  const fs::path fileCsv = folder / "file.csv";
+  const fs::path serverCsv = folder / "server.csv";
+
+  const Finished intoFile =
+      runBatch(service.arguments(joined({"--library", fileLibrary.string(), "-o", fileCsv.string()}, run)),
+               folder, clock);
+  ASSERT_EQ(intoFile.exitCode, 0) << intoFile.err;
+  const std::size_t fileRequests = service.requestCount();
+  service.clearRequests();
+
+  const auto command = service.arguments(joined({"--library", address, "-o", serverCsv.string()}, run));
+  const Finished first = runBatch(command, folder, clock);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(readFile(serverCsv), readFile(fileCsv));
+  EXPECT_EQ(service.requestCount(), fileRequests);
+
+  service.clearRequests();
+  const Finished again = runBatch(command, folder, clock);
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(service.requestCount(), 0u);
+  EXPECT_EQ(readFile(serverCsv), readFile(fileCsv));
+
+  // What the file holds, the server holds.
+  const auto counts = [](const std::string& schema) {
+    const std::string cast = schema.empty() ? "" : "::text";
+    return "SELECT count(*)" + cast + " FROM " + schema + "keyword UNION ALL SELECT count(fetched_at)" + cast +
+           " FROM " + schema + "keyword UNION ALL SELECT count(*)" + cast + " FROM " + schema +
+           "answer UNION ALL SELECT count(*)" + cast + " FROM " + schema + "volume";
+  };
+  const auto inFile = sqliteCli(fileLibrary, counts("") + ";", folder);
+  if (!inFile) GTEST_SKIP() << "the sqlite3 program is not installed";
+  std::string fileCounts = *inFile;
+  std::replace(fileCounts.begin(), fileCounts.end(), '\n', '|');
+  EXPECT_EQ(firstColumns(address, counts("quorvane.")) + '|', fileCounts);
+  // The byte that is not UTF-8 is kept as it came, in the key and the shown form.
+  EXPECT_EQ(firstColumns(address, "SELECT encode(shown, 'hex') FROM quorvane.keyword WHERE key = '\\x7330ff'::bytea"),
+            "7330ff");
+  EXPECT_EQ(first.err.find(kPassword), std::string::npos);
+}
+
+TEST(MineIntoServerLibrary, WhatCannotBeMinedIntoIsRefusedBeforeAnyRequest) {
+  PostgresServer& server = sharedPostgresServer();
+  TempFolder folder;
+  ScriptedService service;
+  const std::string mine = newLibraryDatabase("miner_refused");
+  server.createRole("reader_only", kPassword);
+  server.runSql("GRANT CONNECT ON DATABASE miner_refused TO reader_only");
+
+  // A library made by a first run, which the rows below then change.
+  ASSERT_EQ(runBatch(service.arguments({"--library", mine, "s"}), folder).exitCode, 0);
+  server.runSql("GRANT USAGE ON SCHEMA quorvane TO reader_only; "
+                "GRANT SELECT ON ALL TABLES IN SCHEMA quorvane TO reader_only",
+                "miner_refused");
+  const std::string foreign = newLibraryDatabase("foreign_schema");
+  server.runSql("CREATE SCHEMA quorvane; CREATE TABLE quorvane.library (name text); "
+                "ALTER SCHEMA quorvane OWNER TO foreign_schema; ALTER TABLE quorvane.library OWNER TO foreign_schema",
+                "foreign_schema");
+  const std::string withoutPassword = "postgresql://miner_refused@127.0.0.1:" + std::to_string(server.port()) +
+                                      "/miner_refused";
+
+  struct Row {
+    const char* name;
+    std::string address;
+    const char* before;  // SQL run as the superuser in miner_refused first
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"a wrong password", server.uri("miner_refused", "not-the-password", "miner_refused"), "",
+       "password authentication failed"},
+      {"a role that may only read", server.uri("reader_only", kPassword, "miner_refused"), "",
+       "this role may only read the library"},
+      {"a schema of another program", foreign, "", "is not a keyword library of Quorvane"},
+      {"a newer format", mine, "UPDATE quorvane.library SET format = 99",
+       "a keyword library of a newer format (99)"},
+      {"an older format", mine, "UPDATE quorvane.library SET format = 1",
+       "update it with quorvane-library upgrade " + withoutPassword},
+      {"no server there", "postgresql://miner_refused:" + std::string(kPassword) + "@127.0.0.1:1/miner_refused", "",
+       "127.0.0.1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (*row.before != '\0') server.runSql(row.before, "miner_refused");
+    service.clearRequests();
+    const Finished refused = runBatch(service.arguments({"--library", row.address, "s", "t"}), folder);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find(row.expected), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find(kPassword), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("not-the-password"), std::string::npos) << refused.err;
+    EXPECT_EQ(service.requestCount(), 0u);
+  }
+  // The foreign schema is left as it was.
+  EXPECT_EQ(firstColumns(server.superuserUri("foreign_schema"),
+                         "SELECT string_agg(relname, ',') FROM pg_class WHERE relnamespace = 'quorvane'::regnamespace"),
+            "library");
+}
+
+}  // namespace
+}  // namespace quorvane::batch
