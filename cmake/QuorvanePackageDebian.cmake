@@ -16,26 +16,40 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is loaded at the first request (service/curl_library.cpp), so
-# dpkg-shlibdeps does not see it among the programs' libraries. Its entry is
-# taken from the shlibs file of the package that ships the library found
-# here, as dpkg-shlibdeps takes the others.
+# libcurl is loaded at the first request (service/curl_library.cpp) and libpq
+# when a library on a PostgreSQL server is opened (library/libpq_library.h),
+# so dpkg-shlibdeps does not see them among the programs' libraries. Their
+# entries are taken from the shlibs files of the packages that ship the
+# libraries found here, as dpkg-shlibdeps takes the others.
 find_package(CURL REQUIRED)
 get_filename_component(curl_directory "${CURL_LIBRARIES}" DIRECTORY)
-set(curl_library "${curl_directory}/libcurl.so.4")  # the soname curl_library.cpp loads
-execute_process(COMMAND dpkg-query --search "${curl_library}"
-                OUTPUT_VARIABLE curl_owner RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT failed)
-  string(REGEX REPLACE ":.*" "" curl_package "${curl_owner}")
-  execute_process(COMMAND dpkg-query --control-show "${curl_package}" shlibs
-                  OUTPUT_VARIABLE curl_shlibs RESULT_VARIABLE failed)
-endif()
-if(NOT failed AND curl_shlibs MATCHES "(^|\n)libcurl 4 ([^\n]+)")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_2}")
+# Each the soname that the program loads, and its library's shlibs entry.
+set(loaded_libraries "${curl_directory}/libcurl.so.4|libcurl 4" "${LIBPQ_LIBDIR}/libpq.so.5|libpq 5")
+set(loaded_depends "")
+set(problem "")
+foreach(loaded IN LISTS loaded_libraries)
+  string(REPLACE "|" ";" loaded "${loaded}")
+  list(GET loaded 0 library)
+  list(GET loaded 1 entry)
+  set(shlibs "")
+  execute_process(COMMAND dpkg-query --search "${library}"
+                  OUTPUT_VARIABLE owner RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT failed)
+    string(REGEX REPLACE ":.*" "" package "${owner}")
+    execute_process(COMMAND dpkg-query --control-show "${package}" shlibs
+                    OUTPUT_VARIABLE shlibs RESULT_VARIABLE failed)
+  endif()
+  if(NOT failed AND shlibs MATCHES "(^|\n)${entry} ([^\n]+)")
+    list(APPEND loaded_depends "${CMAKE_MATCH_2}")
+  else()
+    set(problem "No Debian package with a shlibs entry ships ${library}: run scripts/install-deps")
+  endif()
+endforeach()
+if(NOT problem)
+  string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${loaded_depends})
 else()
   # The programs still build; only the package, which would lack the
   # dependency, is refused.
-  set(problem "No Debian package with a shlibs entry ships ${curl_library}: run scripts/install-deps")
   message(WARNING "${problem}")
   add_custom_target(package_dependencies COMMAND ${CMAKE_COMMAND} -E echo "${problem}"
                     COMMAND ${CMAKE_COMMAND} -E false)

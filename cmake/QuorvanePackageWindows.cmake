@@ -59,6 +59,28 @@ if(TARGET quorvane-library)
   list(APPEND package_notices ${stop_roots_copy})
 endif()
 
+# The programs that open keyword libraries load libpq.dll from their own
+# folder when a library on a PostgreSQL server is opened; they do not import
+# it, so they start without it (library/libpq_library.h). PostgreSQL's licence
+# asks for its notice to come with the library.
+set(package_libraries "")
+set(QUORVANE_LIBPQ_README "")
+if(TARGET quorvane-batch OR TARGET quorvane-library OR TARGET quorvane-library-gui)
+  list(APPEND package_libraries ${QUORVANE_LIBPQ_DLL})
+  set(libpq_notice ${package_root}/LICENSE-libpq.txt)
+  file(READ ${QUORVANE_THIRD_PARTY_SOURCES}/libpq/copyright notice)
+  string(REPLACE "\r\n" "\n" notice "${notice}")
+  string(REPLACE "\n" "\r\n" notice "${notice}")
+  file(WRITE ${CMAKE_BINARY_DIR}/LICENSE-libpq.txt "${notice}")
+  configure_file(${CMAKE_BINARY_DIR}/LICENSE-libpq.txt ${libpq_notice} COPYONLY)
+  list(APPEND package_notices ${libpq_notice})
+  set(QUORVANE_LIBPQ_README
+      "  libpq.dll                    PostgreSQL's client library, for a keyword library\r\n"
+      "                               on a PostgreSQL server\r\n"
+      "  LICENSE-libpq.txt            the licence of PostgreSQL, whose libpq.dll this is\r\n")
+  string(JOIN "" QUORVANE_LIBPQ_README ${QUORVANE_LIBPQ_README})
+endif()
+
 set(QUORVANE_LIBRARY_GUI_README "")
 if(TARGET quorvane-library-gui)
   list(APPEND package_targets quorvane-library-gui)
@@ -72,7 +94,7 @@ endif()
 set(package_readme ${package_root}/README.txt)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt.in ${package_readme} @ONLY NEWLINE_STYLE CRLF)
 
-set(package_files ${package_readme} ${QUORVANE_ABOUT_PAGE} ${package_notices})
+set(package_files ${package_readme} ${QUORVANE_ABOUT_PAGE} ${package_notices} ${package_libraries})
 foreach(target IN LISTS package_targets)
   list(APPEND package_files $<TARGET_FILE:${target}>)
 endforeach()
@@ -85,7 +107,7 @@ add_custom_command(
   # One fixed date for every entry: the same programs make the same zip.
   COMMAND ${CMAKE_COMMAND} -E chdir ${package_root}
           ${CMAKE_COMMAND} -E tar cf ${package_zip} --format=zip --mtime=2026-01-01 ${package_name}
-  DEPENDS ${package_targets} ${package_readme} ${QUORVANE_ABOUT_PAGE} ${package_notices}
+  DEPENDS ${package_targets} ${package_readme} ${QUORVANE_ABOUT_PAGE} ${package_notices} ${package_libraries}
   COMMENT "Packing ${package_name}.zip"
   VERBATIM)
 add_custom_target(package_windows ALL DEPENDS ${package_zip})
@@ -127,7 +149,7 @@ foreach(target IN LISTS package_targets)
   list(APPEND installer_names $<TARGET_FILE_NAME:${target}>)
   list(APPEND installer_programs $<TARGET_FILE_NAME:${target}>)
 endforeach()
-foreach(file IN LISTS package_readme QUORVANE_ABOUT_PAGE package_notices)
+foreach(file IN LISTS package_readme QUORVANE_ABOUT_PAGE package_notices package_libraries)
   get_filename_component(name ${file} NAME)
   list(APPEND installer_names ${name})
 endforeach()

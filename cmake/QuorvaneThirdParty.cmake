@@ -5,7 +5,11 @@
 # and the command-line parser of the programs:
 #   CLI11::CLI11           CLI11 (CLI/CLI.hpp)
 # and the PostgreSQL client library:
-#   Quorvane::libpq        libpq (libpq-fe.h)
+#   Quorvane::libpq_headers  libpq's headers alone (libpq-fe.h); nothing
+#                            links libpq, which is loaded when a library on a
+#                            server is opened (library/libpq_library.h). On
+#                            Windows QUORVANE_LIBPQ_DLL names the DLL that
+#                            goes beside the programs and the tests.
 #
 # On Linux they are Debian's libsqlite3-dev, libxlsxwriter-dev and libpq-dev.
 # Debian has none of them for mingw-w64, so the Windows build compiles SQLite
@@ -32,6 +36,16 @@ if(NOT TARGET CLI11::CLI11)
   endif()
 endif()
 
+# quorvane_libpq_beside(target): on Windows, libpq.dll copied beside the
+# target's file after each build, for a program or test that opens a library
+# on a server in the build tree; nothing on Linux.
+function(quorvane_libpq_beside target)
+  if(WIN32)
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORVANE_LIBPQ_DLL} $<TARGET_FILE_DIR:${target}>)
+  endif()
+endfunction()
+
 if(NOT WIN32)
   if(NOT TARGET SQLite::SQLite3)
     find_package(SQLite3 REQUIRED)
@@ -42,11 +56,11 @@ if(NOT WIN32)
     add_library(Quorvane::xlsxwriter INTERFACE IMPORTED)
     target_link_libraries(Quorvane::xlsxwriter INTERFACE PkgConfig::XLSXWRITER)
   endif()
-  if(NOT TARGET Quorvane::libpq)
+  if(NOT TARGET Quorvane::libpq_headers)
     find_package(PkgConfig REQUIRED)
-    pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
-    add_library(Quorvane::libpq INTERFACE IMPORTED)
-    target_link_libraries(Quorvane::libpq INTERFACE PkgConfig::LIBPQ)
+    pkg_check_modules(LIBPQ REQUIRED libpq)
+    add_library(Quorvane::libpq_headers INTERFACE IMPORTED)
+    target_include_directories(Quorvane::libpq_headers INTERFACE ${LIBPQ_INCLUDE_DIRS})
   endif()
   return()
 endif()
@@ -60,7 +74,7 @@ set(sqlite_sources ${QUORVANE_THIRD_PARTY_SOURCES}/sqlite3)
 set(xlsxwriter_sources ${QUORVANE_THIRD_PARTY_SOURCES}/libxlsxwriter)
 set(libpq_build ${QUORVANE_THIRD_PARTY_SOURCES}/libpq)
 foreach(needed ${sqlite_sources}/sqlite3.c ${xlsxwriter_sources}/include/xlsxwriter.h
-               ${libpq_build}/bin/libpq.dll ${libpq_build}/lib/libpq.dll.a ${libpq_build}/include/libpq-fe.h)
+               ${libpq_build}/bin/libpq.dll ${libpq_build}/include/libpq-fe.h)
   if(NOT EXISTS ${needed})
     message(FATAL_ERROR "No ${needed}: run scripts/install-deps")
   endif()
@@ -108,11 +122,10 @@ target_compile_definitions(quorvane_xlsxwriter PRIVATE NOCRYPT NOUNCRYPT USE_FIL
 target_link_libraries(quorvane_xlsxwriter PUBLIC ${QUORVANE_MINGW_ZLIB})
 add_library(Quorvane::xlsxwriter ALIAS quorvane_xlsxwriter)
 
-# libpq as the DLL that PostgreSQL makes of it, with its import library and
-# public headers (libpq-fe.h, postgres_ext.h, pg_config_ext.h). Whatever runs
-# linked with it needs libpq.dll beside it.
-add_library(Quorvane::libpq SHARED IMPORTED)
-set_target_properties(Quorvane::libpq PROPERTIES
-  IMPORTED_LOCATION ${libpq_build}/bin/libpq.dll
-  IMPORTED_IMPLIB ${libpq_build}/lib/libpq.dll.a
-  INTERFACE_INCLUDE_DIRECTORIES ${libpq_build}/include)
+# libpq as the DLL that PostgreSQL makes of it, with its public headers
+# (libpq-fe.h, postgres_ext.h, pg_config_ext.h). The programs, and the tests
+# of a library on a server, load it from their own folder: it must be copied
+# beside them.
+set(QUORVANE_LIBPQ_DLL ${libpq_build}/bin/libpq.dll)
+add_library(Quorvane::libpq_headers INTERFACE IMPORTED)
+set_target_properties(Quorvane::libpq_headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${libpq_build}/include)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/libpq_library.h"
 #include "tests/support/environment.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/scripted_server.h"
@@ -41,12 +42,13 @@ class PostgresConnection : public ::testing::Test {
 
 // The value libpq used for a connection option.
 std::string optionOf(const Connection& connection, std::string_view keyword) {
+  const LibpqLibrary& pq = *libpqLibrary();  // loaded by the connection
   std::string value;
-  PQconninfoOption* options = PQconninfo(connection.handle());
+  PQconninfoOption* options = pq.conninfo(connection.handle());
   for (PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr; ++option) {
     if (keyword == option->keyword && option->val != nullptr) value = option->val;
   }
-  PQconninfoFree(options);
+  pq.conninfoFree(options);
   return value;
 }
 
@@ -66,13 +68,13 @@ TEST_F(PostgresConnection, ConnectsByScramWithATimeOutAndUtf8UnlessTheAddressSet
   EXPECT_TRUE(plain.query("SELECT rolpassword LIKE 'SCRAM-SHA-256$%' FROM pg_authid WHERE rolname = current_user")
                   .boolean(0, 0));
   EXPECT_EQ(optionOf(plain, "connect_timeout"), std::to_string(kConnectTimeoutSeconds));
-  EXPECT_STREQ(PQparameterStatus(plain.handle(), "client_encoding"), "UTF8");
+  EXPECT_EQ(plain.query("SHOW client_encoding").value(0, 0), "UTF8");
 
   // The address's own time-out stands; its client encoding does not, since
   // every text crossing here is UTF-8.
   Connection own(server().superuserUri() + "?connect_timeout=3&client_encoding=LATIN1", "open");
   EXPECT_EQ(optionOf(own, "connect_timeout"), "3");
-  EXPECT_STREQ(PQparameterStatus(own.handle(), "client_encoding"), "UTF8");
+  EXPECT_EQ(own.query("SHOW client_encoding").value(0, 0), "UTF8");
 }
 
 TEST_F(PostgresConnection, RoundTripsKeywordsByteForByteAsBytea) {
@@ -164,7 +166,8 @@ TEST_F(PostgresConnection, KeepsThePasswordOutOfLibpqsComplaintsAboutAnAddress) 
 // A libpq with SSL (Debian's) hears from the test server, which offers none;
 // one without (the Windows build's, for now) cannot ask, and says so.
 TEST_F(PostgresConnection, RefusesAnAddressThatRequiresSslNamingTheServerButNoPassword) {
-  const bool sslBuilt = PQsslAttribute(nullptr, "library") != nullptr;
+  ASSERT_NE(libpqLibrary(), nullptr) << libpqFailure();
+  const bool sslBuilt = libpqLibrary()->sslAttribute(nullptr, "library") != nullptr;
   struct Row {
     const char* name;
     std::string address;

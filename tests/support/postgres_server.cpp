@@ -1,13 +1,13 @@
 #include "tests/support/postgres_server.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 
+#include "library/libpq_library.h"
+#include "library/postgres.h"
 #include "text/percent_encoding.h"
 
 // What a server is to the tests, wherever it runs: its addresses and the
@@ -43,17 +43,19 @@ std::string optionOf(const PQconninfoOption* options, std::string_view keyword) 
 PostgresServer::PostgresServer(std::string_view superuserUri) {
   // Its password is not repeated in any complaint here.
   const std::string what = std::string("the server in ") + kServerUriVariable;
+  const library::LibpqLibrary* pq = library::libpqLibrary();
+  if (pq == nullptr) throw std::runtime_error(library::libpqFailure());
   char* parseError = nullptr;
-  PQconninfoOption* options = PQconninfoParse(std::string(superuserUri).c_str(), &parseError);
+  PQconninfoOption* options = pq->conninfoParse(std::string(superuserUri).c_str(), &parseError);
   if (options == nullptr) {
-    PQfreemem(parseError);
+    pq->freemem(parseError);
     throw std::runtime_error(what + " is not a PostgreSQL address");
   }
   const std::string user = optionOf(options, "user");
   const std::string host = optionOf(options, "host");
   const std::string port = optionOf(options, "port");
   m_password = optionOf(options, "password");
-  PQconninfoFree(options);
+  pq->conninfoFree(options);
   if (user != kSuperuser || m_password.empty()) {
     throw std::runtime_error(what + " must name the user " + std::string(kSuperuser) + " with a password");
   }
@@ -81,17 +83,11 @@ std::string PostgresServer::superuserUri(std::string_view database) const {
 }
 
 void PostgresServer::runSql(std::string_view sql, std::string_view database) const {
-  const std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdb(superuserUri(database).c_str()),
-                                                                &PQfinish);
-  if (PQstatus(connection.get()) != CONNECTION_OK) {
-    throw std::runtime_error("cannot connect to the test server: " + std::string(PQerrorMessage(connection.get())));
-  }
-  const std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection.get(), std::string(sql).c_str()),
-                                                             &PQclear);
-  const ExecStatusType status = PQresultStatus(result.get());
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    throw std::runtime_error("SQL failed on the test server: " + std::string(PQresultErrorMessage(result.get())) +
-                             "in: " + std::string(sql));
+  try {
+    library::postgres::Connection connection(superuserUri(database), "set up");
+    connection.execute(std::string(sql).c_str());
+  } catch (const library::LibraryError& error) {
+    throw std::runtime_error("SQL failed on the test server: " + std::string(error.what()) + " in: " + std::string(sql));
   }
 }
 

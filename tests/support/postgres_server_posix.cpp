@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <libpq-fe.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "library/libpq_library.h"
+#include "library/postgres.h"
 #include "tests/support/scripted_server.h"
 
 // Starting one of Debian's servers, on Linux.
@@ -34,6 +35,17 @@ constexpr auto kLongestStart = std::chrono::seconds{60};
 // Another program may take the free port between our look and the server's
 // bind; the server is then started again on another.
 constexpr int kStartAttempts = 5;
+
+// Whether the server takes connections yet: the superuser's, the one role it
+// has. A server that is starting refuses them.
+bool accepting(const std::string& superuserUri) {
+  try {
+    const library::postgres::Connection connection(superuserUri + "?connect_timeout=2", "wait for");
+    return true;
+  } catch (const library::LibraryError&) {
+    return false;
+  }
+}
 
 std::chrono::milliseconds since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -190,9 +202,13 @@ PostgresServer::PostgresServer() : m_password(randomPassword()) {
                                 "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off"},
                                log, folder, SIGQUIT);
     if (m_serverPid < 0) throw std::runtime_error("cannot start postgres");
-    const std::string ping = "host=127.0.0.1 port=" + std::to_string(m_port) + " dbname=postgres connect_timeout=2";
+    // Else every try below would fail alike for a minute.
+    if (library::libpqLibrary() == nullptr) {
+      stop();
+      throw std::runtime_error(library::libpqFailure());
+    }
     const auto deadline = Clock::now() + kLongestStart;
-    while (PQping(ping.c_str()) != PQPING_OK) {
+    while (!accepting(superuserUri())) {
       if (const std::optional<int> ended = endedWith(m_serverPid)) {
         m_serverPid = -1;
         const std::string serverLog = readFile(log);

@@ -1,0 +1,97 @@
+#include "library/libpq_library.h"
+
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "i18n/translate.h"
+
+namespace quorvane::library {
+namespace {
+
+// The file setLibpqFileForTesting() names; libpq's own when empty.
+std::string& testFile() {
+  static std::string file;
+  return file;
+}
+
+struct Loaded {
+  std::optional<LibpqLibrary> library;
+  std::string failure;
+};
+
+template <typename Function>
+bool bind(void* library, const char* name, Function& function, std::string& missing) {
+  function = reinterpret_cast<Function>(libpq_system::function(library, name));
+  if (function == nullptr && missing.empty()) missing = name;
+  return function != nullptr;
+}
+
+Loaded load() {
+  const std::string file = testFile().empty() ? libpq_system::defaultFile() : testFile();
+  Loaded loaded;
+  // Never closed: libpq keeps global state (its SSL and Kerberos
+  // initialisation) until the process ends.
+  void* library = libpq_system::open(file, loaded.failure);
+  if (library == nullptr) return loaded;
+  LibpqLibrary pq{};
+  std::string missing;
+  // Each bound even after one is missing, so that the message names the first.
+  bind(library, "PQclear", pq.clear, missing);
+  bind(library, "PQcmdStatus", pq.cmdStatus, missing);
+  bind(library, "PQcmdTuples", pq.cmdTuples, missing);
+  bind(library, "PQconnectdbParams", pq.connectdbParams, missing);
+  bind(library, "PQconninfo", pq.conninfo, missing);
+  bind(library, "PQconninfoFree", pq.conninfoFree, missing);
+  bind(library, "PQconninfoParse", pq.conninfoParse, missing);
+  bind(library, "PQdb", pq.db, missing);
+  bind(library, "PQerrorMessage", pq.errorMessage, missing);
+  bind(library, "PQexec", pq.exec, missing);
+  bind(library, "PQexecParams", pq.execParams, missing);
+  bind(library, "PQfformat", pq.fformat, missing);
+  bind(library, "PQfinish", pq.finish, missing);
+  bind(library, "PQfreemem", pq.freemem, missing);
+  bind(library, "PQftype", pq.ftype, missing);
+  bind(library, "PQgetisnull", pq.getisnull, missing);
+  bind(library, "PQgetlength", pq.getlength, missing);
+  bind(library, "PQgetvalue", pq.getvalue, missing);
+  bind(library, "PQhost", pq.host, missing);
+  bind(library, "PQnfields", pq.nfields, missing);
+  bind(library, "PQntuples", pq.ntuples, missing);
+  bind(library, "PQpass", pq.pass, missing);
+  bind(library, "PQport", pq.port, missing);
+  bind(library, "PQresultErrorField", pq.resultErrorField, missing);
+  bind(library, "PQresultErrorMessage", pq.resultErrorMessage, missing);
+  bind(library, "PQresultStatus", pq.resultStatus, missing);
+  bind(library, "PQsetNoticeProcessor", pq.setNoticeProcessor, missing);
+  bind(library, "PQsslAttribute", pq.sslAttribute, missing);
+  bind(library, "PQstatus", pq.status, missing);
+  bind(library, "PQuser", pq.user, missing);
+  if (!missing.empty()) {
+    // An older libpq than this program was built for.
+    loaded.failure = i18n::_f("PostgreSQL's client library {0} is too old: it has no {1}", file, missing);
+    return loaded;
+  }
+  loaded.library = pq;
+  return loaded;
+}
+
+// Made once, by whichever thread asks first (a static's initialisation is
+// thread-safe), and never changed after.
+const Loaded& loaded() {
+  static const Loaded once = load();
+  return once;
+}
+
+}  // namespace
+
+const LibpqLibrary* libpqLibrary() {
+  const Loaded& once = loaded();
+  return once.library ? &*once.library : nullptr;
+}
+
+const std::string& libpqFailure() { return loaded().failure; }
+
+void setLibpqFileForTesting(std::string fileName) { testFile() = std::move(fileName); }
+
+}  // namespace quorvane::library
