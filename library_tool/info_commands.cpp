@@ -1,4 +1,4 @@
-// quorvane-library history and stats: a keyword's figures day by day, and what a library holds.
+// quorvane-library history: a keyword's figures day by day.
 
 #include "library_tool/subcommands.h"
 
@@ -48,38 +48,6 @@ int runHistory(const LibraryOptions& options) {
     return kExitDone;
   }
   return cli::standardOutput().write(table) ? kExitDone : kExitFailed;
-}
-
-int runStats(const LibraryOptions& options) {
-  const fs::path path = files::pathFromUtf8(options.library);
-  Database database = openLibrary(path, OpenMode::ReadOnly, "read");
-  const LibraryStats stats = libraryStats(database);
-  std::error_code error;
-  const std::uintmax_t bytes = fs::file_size(path, error);
-  fs::path log = path;
-  log += "-wal";
-  const std::uintmax_t logBytes = fs::exists(log, error) ? fs::file_size(log, error) : 0;
-
-  const auto count = [](std::int64_t n) { return withThousands(static_cast<std::uint64_t>(n)); };
-  std::string text;
-  // The labels in a column of their own, whatever their language's widths.
-  const auto label = [](const std::string& name) { return cli::paddedTo(name, 20); };
-  text += label(_("keywords")) + count(stats.keywords) + "\n";
-  text += label(_("expanded keywords")) + count(stats.expanded) + "\n";
-  text += label(_("with volumes")) + count(stats.withVolumes) + "\n";
-  text += label(_("days covered")) + count(stats.days);
-  if (!stats.firstDay.empty()) text += _f(" ({0} to {1})", stats.firstDay, stats.lastDay);
-  text += "\n";
-  if (stats.negativeWords > 0) {
-    const auto hidden = static_cast<std::uint64_t>(stats.hidden);
-    text += label(_("negative words")) + count(stats.negativeWords) +
-            _n(", hiding {0} keyword", ", hiding {0} keywords", hidden, withThousands(hidden)) + "\n";
-  }
-  const std::string mebibytes = files::oneDecimal(static_cast<double>(bytes) / (1024.0 * 1024.0));
-  text += label(_("file size")) + _f("{0} bytes ({1} MiB)", withThousands(bytes), mebibytes);
-  if (logBytes > 0) text += _f(", and {0} bytes of write-ahead log", withThousands(logBytes));
-  text += "\n";
-  return cli::standardOutput().write(text) ? kExitDone : kExitFailed;
 }
 
 }  // namespace quorvane::library

@@ -134,9 +134,30 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   historyCommand->add_option("FILE", options.library, _("the keyword library"))->required();
   historyCommand->add_option("KEYWORD", options.keyword, _("the keyword (compared normalised)"))->required();
 
-  CLI::App* statsCommand = app.add_subcommand("stats", _("count the library's keywords, expanded keywords, "
-                                                       "keywords with volumes and days, and tell its file size"));
-  statsCommand->add_option("FILE", options.library, _("the keyword library"))->required();
+  CLI::App* statsCommand = app.add_subcommand("stats", _("tell where the library is and its format, count its "
+                                                       "keywords, expanded keywords, keywords with volumes and "
+                                                       "days, and tell its size"));
+  statsCommand->add_option("LIBRARY", options.library, _("the keyword library: a file or a server's address"))
+      ->required();
+
+  CLI::App* copyCommand = app.add_subcommand(
+      "copy", _("copy a whole library (keywords, answers, volumes, negative words, settings) between files and "
+              "servers"));
+  copyCommand->add_option("FROM", options.library, _("the library to copy: a file or a server's address"))->required();
+  copyCommand->add_option("TO", options.target,
+                          _("where the copy goes: a new or empty file, or a database without a library"))
+      ->required();
+  copyCommand->add_flag("--merge", options.merge,
+                        _("merge into a library that holds keywords: the newer answer and the earlier first "
+                        "seen win, figures go in for days it lacks"));
+  copyCommand->add_flag("-q,--quiet", options.quiet, _("no progress display"));
+  copyCommand->footer(_("A library on a PostgreSQL server is named by its address, "
+                      "postgresql://user@host:port/database."));
+
+  CLI::App* upgradeCommand = app.add_subcommand(
+      "upgrade", _("bring a library on a server to this program's format (a file is brought up to date when it is "
+                 "opened)"));
+  upgradeCommand->add_option("LIBRARY", options.library, _("the server's address, or a file"))->required();
 
   // roots, groups and report share their options.
   std::int64_t minKeywords = 3;
@@ -213,7 +234,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   negativeImport->add_option("LIST", options.lists, _("word lists ('-': standard input)"))->required();
 
   for (CLI::App* command : {exportCommand, importCommand, historyCommand, statsCommand, rootsCommand, groupsCommand,
-                            reportCommand, negativeCommand}) {
+                            reportCommand, negativeCommand, copyCommand, upgradeCommand}) {
     command->group(_("Subcommands"));
   }
   for (CLI::App* command : {negativeList, negativeAdd, negativeRemove, negativeImport}) command->group(_("Subcommands"));
@@ -271,6 +292,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     options.command = Command::Import;
   } else if (historyCommand->parsed()) {
     options.command = Command::History;
+  } else if (copyCommand->parsed()) {
+    options.command = Command::Copy;
+  } else if (upgradeCommand->parsed()) {
+    options.command = Command::Upgrade;
   } else {
     options.command = Command::Stats;
   }

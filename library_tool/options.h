@@ -12,14 +12,14 @@
 
 namespace quorvane::library {
 
-enum class Command { Export, Import, History, Stats, Roots, Groups, Report, Negative };
+enum class Command { Export, Import, History, Stats, Roots, Groups, Report, Negative, Copy, Upgrade };
 
 // What `negative` does with the library's stored negative words.
 enum class NegativeAction { List, Add, Remove, Import };
 
 struct LibraryOptions {
   Command command = Command::Stats;
-  std::string library;  // FILE
+  std::string library;  // FILE, or a server's address
   bool quiet = false;
 
   // export (exclude and excludeFiles: roots, groups and report too)
@@ -42,6 +42,10 @@ struct LibraryOptions {
 
   // history
   std::string keyword;
+
+  // copy: FROM is `library`
+  std::string target;  // TO
+  bool merge = false;
 
   // roots, groups, report (-o above is their output too; report needs it)
   std::size_t minKeywords = 3;

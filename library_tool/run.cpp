@@ -30,6 +30,8 @@ int runLibrary(int argc, char** argv) {
       case Command::Groups: return runRootsOrGroups(options);
       case Command::Report: return runReport(options);
       case Command::Negative: return runNegative(options);
+      case Command::Copy: return runCopy(options);
+      case Command::Upgrade: return runUpgrade(options);
     }
   } catch (const LibraryError& error) {
     say(error.what());

@@ -51,5 +51,7 @@ void say(const std::string& line);
 [[nodiscard]] int runRootsOrGroups(const LibraryOptions& options);
 [[nodiscard]] int runReport(const LibraryOptions& options);
 [[nodiscard]] int runNegative(const LibraryOptions& options);
+[[nodiscard]] int runCopy(const LibraryOptions& options);
+[[nodiscard]] int runUpgrade(const LibraryOptions& options);
 
 }  // namespace quorvane::library
