@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "cli/negative_word_options.h"
@@ -15,7 +16,11 @@
 #include "library/exchange/export_output.h"
 #include "library/exchange/export_writer.h"
 #include "library/exchange/library_info.h"
+#include "library/exchange/server_export_rows.h"
+#include "library/exchange/server_keyword_reads.h"
 #include "library/library_file.h"
+#include "library/server_address.h"
+#include "library/server_library.h"
 
 namespace quorvane::library {
 
@@ -31,10 +36,19 @@ int runExport(const LibraryOptions& options) {
   ExportFilter filter;
   if (!buildFilter(options, filter)) return kExitFailed;
 
-  const fs::path libraryPath = files::pathFromUtf8(options.library);
-  Database database = openLibrary(libraryPath, OpenMode::ReadOnly, "export");
-  if (filter.underKey && !findKeyword(database, *filter.underKey)) {
-    say(_f("--under {0}: no such keyword in {1}", inQuotes(*options.under), options.library));
+  // The library, a file or a server, as what the export asks of it.
+  const bool onServer = isServerAddress(options.library);
+  const fs::path libraryPath = onServer ? fs::path() : files::pathFromUtf8(options.library);
+  std::optional<Database> database;
+  std::optional<ServerLibrary> server;
+  if (onServer) {
+    server.emplace(openServerLibrary(options.library, OpenMode::ReadOnly, "export"));
+  } else {
+    database.emplace(openLibrary(libraryPath, OpenMode::ReadOnly, "export"));
+  }
+  if (filter.underKey && !(server ? findServerKeyword(server->connection, *filter.underKey).has_value()
+                                  : findKeyword(*database, *filter.underKey).has_value())) {
+    say(_f("--under {0}: no such keyword in {1}", inQuotes(*options.under), libraryName(options)));
     return kExitFailed;
   }
 
@@ -45,7 +59,7 @@ int runExport(const LibraryOptions& options) {
     outputName = *options.output;
     const fs::path target = files::pathFromUtf8(*options.output);
     std::error_code error;
-    if (fs::equivalent(target, libraryPath, error)) {
+    if (!onServer && fs::equivalent(target, libraryPath, error)) {
       say(_f("cannot write {0}: it is the library itself", outputName));
       return kExitFailed;
     }
@@ -59,15 +73,20 @@ int runExport(const LibraryOptions& options) {
   if (!writer) writer = makeCsvWriter(csvTarget(output->openForCsv(outputName)), outputName);
 
   StatusLine status(stderr, cli::isTerminal(stderr) && !options.quiet);
-  const std::int64_t keywords = status.live() ? database.queryInteger("SELECT count(*) FROM keyword") : 0;
+  std::int64_t keywords = 0;
+  if (status.live()) {
+    keywords = server ? serverKeywordCount(server->connection) : database->queryInteger("SELECT count(*) FROM keyword");
+  }
   cli::installStopHandlers();
-  const auto counts = exportRows(database, filter, options.order, *writer, [&](const ExportCounts& progress) {
+  const ExportProgress progress = [&](const ExportCounts& sofar) {
     if (status.due()) {
-      status.show(_f("export: {0} of {1} keywords read, {2} written", withThousands(progress.read),
-                     withThousands(static_cast<std::uint64_t>(keywords)), withThousands(progress.written)));
+      status.show(_f("export: {0} of {1} keywords read, {2} written", withThousands(sofar.read),
+                     withThousands(static_cast<std::uint64_t>(keywords)), withThousands(sofar.written)));
     }
     return !cli::stopRequested();
-  });
+  };
+  const auto counts = server ? exportServerRows(server->connection, filter, options.order, *writer, progress)
+                             : exportRows(*database, filter, options.order, *writer, progress);
   status.clear();
   if (!counts) {
     if (options.output) {

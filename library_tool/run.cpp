@@ -7,6 +7,7 @@
 #include "library/exchange/export_output.h"
 #include "library/library_file.h"
 #include "library/roots/word_list.h"
+#include "library/server_address.h"
 #include "library_tool/subcommands.h"
 
 namespace quorvane::library {
@@ -24,7 +25,7 @@ int runLibrary(int argc, char** argv) {
     switch (options.command) {
       case Command::Export: return runExport(options);
       case Command::Import: return runImport(options);
-      case Command::History: return runHistory(options);
+      case Command::History: return isServerAddress(options.library) ? runServerHistory(options) : runHistory(options);
       case Command::Stats: return runStats(options);
       case Command::Roots:
       case Command::Groups: return runRootsOrGroups(options);

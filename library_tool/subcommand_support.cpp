@@ -12,6 +12,7 @@
 #include "files/word_list_file.h"
 #include "i18n/translate.h"
 #include "library/roots/root_setup.h"
+#include "library/server_address.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::library {
@@ -33,6 +34,10 @@ std::string secondsText(double seconds) { return _f("{0} s", files::oneDecimal(s
 std::string importCounts(const ImportCounts& counts) {
   return _n("{0} new keyword, {1} already known", "{0} new keywords, {1} already known", counts.added,
             withThousands(counts.added), withThousands(counts.known));
+}
+
+std::string libraryName(const LibraryOptions& options) {
+  return isServerAddress(options.library) ? withoutPassword(options.library) : options.library;
 }
 
 bool isUtf8Argument(std::string_view text, const std::string& what) {

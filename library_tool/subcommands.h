@@ -30,6 +30,9 @@ void say(const std::string& line);
 // "12 new keywords, 3 already known".
 [[nodiscard]] std::string importCounts(const ImportCounts& counts);
 
+// The library as messages name it: a server's address without its password.
+[[nodiscard]] std::string libraryName(const LibraryOptions& options);
+
 // A text from the command line that must be UTF-8; says which when it is not.
 [[nodiscard]] bool isUtf8Argument(std::string_view text, const std::string& what);
 // The normalised negative words of --exclude and --exclude-file; false after
@@ -47,6 +50,7 @@ void say(const std::string& line);
 [[nodiscard]] int runExport(const LibraryOptions& options);
 [[nodiscard]] int runImport(const LibraryOptions& options);
 [[nodiscard]] int runHistory(const LibraryOptions& options);
+[[nodiscard]] int runServerHistory(const LibraryOptions& options);
 [[nodiscard]] int runStats(const LibraryOptions& options);
 [[nodiscard]] int runRootsOrGroups(const LibraryOptions& options);
 [[nodiscard]] int runReport(const LibraryOptions& options);

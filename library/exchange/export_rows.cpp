@@ -121,36 +121,35 @@ std::size_t characterCount(std::string_view text) {
   return count;
 }
 
-namespace {
-
-template <typename Parents>
-std::optional<ExportCounts> streamRows(Statement& rows, Parents& parents, const ExportFilter& filter,
-                                       ExportWriter& writer, const ExportProgress& progress) {
-  const text::NegativeWords excluded(filter.excludedWords);
+std::optional<ExportCounts> writeExportRows(ExportRowSource& source, const ExportFilter& filter, ExportWriter& writer,
+                                            const ExportProgress& progress) {
+  // The library's stored negative words hide keywords on top of the
+  // export's own.
+  std::vector<std::string> excludedWords = filter.excludedWords;
+  for (std::string& key : source.negativeWordKeys()) excludedWords.push_back(std::move(key));
+  const text::NegativeWords excluded(excludedWords);
   ExportCounts counts;
   ExportRow row;
-  while (rows.step()) {
+  while (const StoredExportRow* stored = source.next()) {
     if (++counts.read % kProgressEvery == 0 && progress && !progress(counts)) return std::nullopt;
-    const std::string_view key = rows.columnText(1);
-    const std::string_view shown = rows.columnText(2);
-    if (filter.maxLength && characterCount(shown) > *filter.maxLength) continue;
+    if (filter.maxLength && characterCount(stored->shown) > *filter.maxLength) continue;
     bool containsAll = true;
     for (const std::string& text : filter.containedTexts) {
-      if (key.find(text) == std::string_view::npos) {
+      if (stored->key.find(text) == std::string_view::npos) {
         containsAll = false;
         break;
       }
     }
-    if (!containsAll || excluded.excludesKey(key)) continue;
+    if (!containsAll || excluded.excludesKey(stored->key)) continue;
 
-    row.parent = parents.parentOf(rows.columnInteger(0));
-    row.keyword = shown;
-    row.firstSeen = rows.columnInteger(3);
-    row.lastSeen = rows.columnInteger(4);
-    row.hasVolume = !rows.columnIsNull(5);
-    row.volumeDay = row.hasVolume ? rows.columnText(5) : std::string_view{};
-    row.today = row.hasVolume ? rows.columnInteger(6) : 0;
-    row.total = row.hasVolume ? rows.columnInteger(7) : 0;
+    row.parent = source.parent();
+    row.keyword = stored->shown;
+    row.firstSeen = stored->firstSeen;
+    row.lastSeen = stored->lastSeen;
+    row.hasVolume = stored->hasVolume;
+    row.volumeDay = stored->volumeDay;
+    row.today = stored->today;
+    row.total = stored->total;
     writer.write(row);
     ++counts.written;
   }
@@ -158,15 +157,44 @@ std::optional<ExportCounts> streamRows(Statement& rows, Parents& parents, const 
   return counts;
 }
 
+namespace {
+
+// A library file's rows, from a statement in the caller's read transaction.
+template <typename Parents>
+class FileRowSource final : public ExportRowSource {
+ public:
+  FileRowSource(Database& database, Statement& rows) : m_database(database), m_rows(rows), m_parents(database) {}
+
+  std::vector<std::string> negativeWordKeys() override { return library::negativeWordKeys(m_database); }
+
+  const StoredExportRow* next() override {
+    if (!m_rows.step()) return nullptr;
+    m_row.id = m_rows.columnInteger(0);
+    m_row.key = m_rows.columnText(1);
+    m_row.shown = m_rows.columnText(2);
+    m_row.firstSeen = m_rows.columnInteger(3);
+    m_row.lastSeen = m_rows.columnInteger(4);
+    m_row.hasVolume = !m_rows.columnIsNull(5);
+    m_row.volumeDay = m_row.hasVolume ? m_rows.columnText(5) : std::string_view{};
+    m_row.today = m_row.hasVolume ? m_rows.columnInteger(6) : 0;
+    m_row.total = m_row.hasVolume ? m_rows.columnInteger(7) : 0;
+    return &m_row;
+  }
+
+  std::string_view parent() override { return m_parents.parentOf(m_row.id); }
+
+ private:
+  Database& m_database;
+  Statement& m_rows;
+  Parents m_parents;
+  StoredExportRow m_row;
+};
+
 }  // namespace
 
 std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& filter, ExportOrder order,
                                        ExportWriter& writer, const ExportProgress& progress) {
   ReadTransaction transaction(database);
-  // The library's stored negative words hide keywords on top of the
-  // export's own, as read in the export's transaction.
-  ExportFilter withStored = filter;
-  for (std::string& key : negativeWordKeys(database)) withStored.excludedWords.push_back(std::move(key));
   std::string sql(kSelectRows);
   sql += orderClause(order);
   Statement rows = database.prepare(sql);
@@ -174,11 +202,11 @@ std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& f
   if (filter.minTotal) rows.bind(2, *filter.minTotal);
   if (filter.minToday) rows.bind(3, *filter.minToday);
   if (order == ExportOrder::Recorded) {
-    ParentWalk parents(database);
-    return streamRows(rows, parents, withStored, writer, progress);
+    FileRowSource<ParentWalk> source(database, rows);
+    return writeExportRows(source, filter, writer, progress);
   }
-  ParentLookup parents(database);
-  return streamRows(rows, parents, withStored, writer, progress);
+  FileRowSource<ParentLookup> source(database, rows);
+  return writeExportRows(source, filter, writer, progress);
 }
 
 std::optional<ExportCounts> exportRowsById(Database& database, const std::vector<std::int64_t>& ids,

@@ -44,6 +44,42 @@ struct ExportCounts {
 // Called every few thousand keywords read; returns false to stop the export.
 using ExportProgress = std::function<bool(const ExportCounts&)>;
 
+// A keyword as a library store gives it to an export, before the text
+// filters. The texts are valid until the source's next call.
+struct StoredExportRow {
+  std::int64_t id = 0;
+  std::string_view key;    // normalised
+  std::string_view shown;
+  std::int64_t firstSeen = 0;
+  std::int64_t lastSeen = 0;
+  bool hasVolume = false;  // the latest figures, when set
+  std::string_view volumeDay;
+  std::int64_t today = 0;
+  std::int64_t total = 0;
+};
+
+// Where an export's keywords come from: a library file or a library on a
+// server. A source runs the filters its store runs well (figures, --under)
+// and the order; the text filters, the stored negative words and the writer
+// are the same for every source (writeExportRows).
+class ExportRowSource {
+ public:
+  virtual ~ExportRowSource() = default;
+  // The keys of the library's stored negative words, read as the rows are.
+  [[nodiscard]] virtual std::vector<std::string> negativeWordKeys() = 0;
+  // The next keyword in the export's order; nullptr after the last.
+  [[nodiscard]] virtual const StoredExportRow* next() = 0;
+  // The parent of the keyword next() gave last (as ParentLookup tells it),
+  // asked only for keywords that pass every filter.
+  [[nodiscard]] virtual std::string_view parent() = 0;
+};
+
+// Writes the source's rows that pass the text filters of `filter` and hide
+// none of the stored negative words into `writer` (not finished here).
+// Throws what the source throws; nothing when the progress callback stopped it.
+[[nodiscard]] std::optional<ExportCounts> writeExportRows(ExportRowSource& source, const ExportFilter& filter,
+                                                          ExportWriter& writer, const ExportProgress& progress);
+
 // Writes the rows into `writer` (not finished here), but those of keywords
 // holding one of the library's stored negative words, as if the filter
 // excluded them too. Throws LibraryError.
