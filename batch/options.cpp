@@ -102,6 +102,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
       ->type_name("DAYS")
       ->capture_default_str()
       ->check(range(0, 36'500));
+  app.add_option("--lease", options.leaseSeconds,
+                 _("with --library, runs mining into it at once never ask a keyword twice: each claims what it asks, "
+                 "and a claim that its run stops renewing (killed, or cut off) goes to the others after this long"))
+      ->type_name("SECONDS")
+      ->capture_default_str()
+      ->check(range(1, 86'400));
   app.add_option("--exclude", options.excludeWords,
                  _("a negative word: recommended words holding it (case, width and blanks aside) are dropped, "
                  "neither written, expanded nor kept; repeatable; seeds are always kept"))

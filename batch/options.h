@@ -31,6 +31,9 @@ struct BatchOptions {
   // maxAgeDays ago and volumes of today are taken from it.
   std::optional<std::string> library;
   int maxAgeDays = 30;
+  // How long this run's claims on requests hold other runs mining into the
+  // library back without being renewed: a killed run's are taken over after.
+  int leaseSeconds = 60;
   // Negative words: a recommended word holding one is dropped.
   std::vector<std::string> excludeWords;
   std::vector<std::string> excludeFiles;

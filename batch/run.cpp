@@ -208,11 +208,11 @@ class Run {
     try {
       if (library::isServerAddress(*m_options.library)) {
         m_server = library::openServerLibrary(*m_options.library, library::OpenMode::CreateIfMissing, "write");
-        m_store = std::make_unique<library::ServerKeywordStore>(*m_server);
+        m_store = std::make_unique<library::ServerKeywordStore>(*m_server, std::chrono::seconds{m_options.leaseSeconds});
       } else {
         m_library =
             library::openLibrary(pathFromUtf8(*m_options.library), library::OpenMode::CreateIfMissing, "write");
-        m_store = std::make_unique<library::FileKeywordStore>(m_library);
+        m_store = std::make_unique<library::FileKeywordStore>(m_library, std::chrono::seconds{m_options.leaseSeconds});
       }
     } catch (const library::LibraryError& error) {
       say(error.what());

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "library/clock.h"
@@ -41,6 +42,18 @@ constexpr std::string_view kVolumesOfDay =
     "SELECT volume.today, volume.total FROM keyword JOIN volume ON volume.keyword = keyword.id "
     "WHERE keyword.key = ?1 AND volume.day = ?2";
 
+// Taken when nobody holds it, its lease lapsed, or it is this run's.
+constexpr std::string_view kClaim =
+    "INSERT INTO claim (key, request, miner, until) VALUES (?1, ?2, ?3, ?4 + ?5) "
+    "ON CONFLICT (key, request) DO UPDATE SET miner = excluded.miner, until = excluded.until "
+    "WHERE claim.until < ?4 OR claim.miner = excluded.miner";
+constexpr std::string_view kRelease = "DELETE FROM claim WHERE key = ?1 AND request = ?2 AND miner = ?3";
+constexpr std::string_view kRenew = "UPDATE claim SET until = ?2 + ?3 WHERE miner = ?1";
+
+// Leases run on the system's clock, never on the one tests set: a claim
+// must lapse as time passes, whatever day a test pretends it is.
+std::int64_t systemSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
 int noteLogSize(void* pages, sqlite3* /*handle*/, const char* /*schema*/, int logPages) {
   *static_cast<int*>(pages) = logPages;
   return SQLITE_OK;
@@ -53,10 +66,11 @@ std::filesystem::path pathOf(const Database& database) {
 
 }  // namespace
 
-FileKeywordStore::FileKeywordStore(Database& database)
+FileKeywordStore::FileKeywordStore(Database& database, std::chrono::seconds lease)
     : m_database(database), m_keywordOfKey(database, kKeywordOfKey), m_answerWords(database, kAnswerWords),
       m_volumesOfDay(database, kVolumesOfDay), m_beginRead(database, "BEGIN"),
-      m_negativeVersion(database, kNegativeWordsVersionSql),
+      m_negativeVersion(database, kNegativeWordsVersionSql), m_claim(database, kClaim),
+      m_release(database, kRelease), m_renew(database, kRenew), m_runName(newRunName()), m_renewal(lease),
       m_log(pathOf(database), database.file()) {
   Database filing = openAnotherConnection(database);
   // The filing makes every keyword before the answer rows that name it, so
@@ -73,6 +87,40 @@ FileKeywordStore::~FileKeywordStore() {
   }
   m_wake.notify_one();
   m_thread.join();
+  // Other runs need not wait for the lease of what this one leaves.
+  sqlite3_stmt* release = nullptr;
+  if (sqlite3_prepare_v2(m_database.handle(), "DELETE FROM claim WHERE miner = ?1", -1, &release, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_bind_text(release, 1, m_runName.data(), static_cast<int>(m_runName.size()), SQLITE_STATIC);
+    sqlite3_step(release);
+  }
+  sqlite3_finalize(release);
+}
+
+Claim FileKeywordStore::claim(Request request, std::string_view shown, std::string_view day) {
+  keepClaims();
+  const std::string key = text::normaliseKeyword(shown);
+  if (key.empty()) return Claim::ThisRun;
+  endReading();
+  m_claim.bind(1, key)
+      .bind(2, requestName(request, day))
+      .bind(3, m_runName)
+      .bind(4, systemSeconds())
+      .bind(5, static_cast<std::int64_t>(m_renewal.lease().count()))
+      .run();
+  return m_database.changes() == 1 ? Claim::ThisRun : Claim::AnotherRun;
+}
+
+void FileKeywordStore::release(Request request, std::string_view shown, std::string_view day) {
+  endReading();
+  m_release.bind(1, text::normaliseKeyword(shown)).bind(2, requestName(request, day)).bind(3, m_runName).run();
+}
+
+void FileKeywordStore::keepClaims() {
+  if (!m_renewal.due()) return;
+  endReading();
+  m_renew.bind(1, m_runName).bind(2, systemSeconds()).bind(3, static_cast<std::int64_t>(m_renewal.lease().count()))
+      .run();
 }
 
 // The filing thread makes the keys: the miner only hands the words over.

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/claims.h"
 #include "library/fetch_log.h"
 #include "library/filing.h"
 #include "library/keyword_store.h"
@@ -33,7 +34,7 @@ class FileKeywordStore final : public KeywordStore {
  public:
   // Mines into `database`, a writable connection from openLibrary, which
   // must stay open while the store lives.
-  explicit FileKeywordStore(Database& database);
+  explicit FileKeywordStore(Database& database, std::chrono::seconds lease = kDefaultLease);
   // Stops filing. What the log holds and is not filed yet stays in it for
   // the next opening of the library.
   ~FileKeywordStore() override;
@@ -53,6 +54,11 @@ class FileKeywordStore final : public KeywordStore {
   [[nodiscard]] const text::NegativeWords& negativeWords() override;
   // Files everything recorded and reached so far and removes the log.
   void commit() override;
+  // Claims are timed by the system's clock, which every run on the machine
+  // shares; each is a write of its own, outside the look-ups' reads.
+  [[nodiscard]] Claim claim(Request request, std::string_view shown, std::string_view day) override;
+  void release(Request request, std::string_view shown, std::string_view day) override;
+  void keepClaims() override;
 
  private:
   void record(Fetched&& fetched);
@@ -72,6 +78,11 @@ class FileKeywordStore final : public KeywordStore {
   Statement m_volumesOfDay;
   Statement m_beginRead;
   Statement m_negativeVersion;
+  Statement m_claim;
+  Statement m_release;
+  Statement m_renew;
+  const std::string m_runName;
+  RenewalPace m_renewal;
   std::int64_t m_negativeSeen = -1;
   text::NegativeWords m_negative;
   bool m_reading = false;  // the look-ups' read transaction is open

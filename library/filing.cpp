@@ -34,6 +34,8 @@ constexpr std::string_view kSetFetchedAt = "UPDATE keyword SET fetched_at = ?2 W
 constexpr std::string_view kInsertVolumes =
     "INSERT OR IGNORE INTO volume (keyword, day, today, total) VALUES (?1, ?2, ?3, ?4)";
 
+constexpr std::string_view kEndClaims = "DELETE FROM claim WHERE key = ?1 AND request = ?2";
+
 }  // namespace
 
 Filer::Filer(Database& database)
@@ -41,7 +43,7 @@ Filer::Filer(Database& database)
       m_setLastSeen(database, kSetLastSeen), m_fetchedAt(database, kFetchedAt),
       m_deleteAnswer(database, kDeleteAnswer), m_insertAnswer(database, kInsertAnswer),
       m_insertAnswers(database, insertAnswersSql()), m_setFetchedAt(database, kSetFetchedAt),
-      m_insertVolumes(database, kInsertVolumes) {}
+      m_insertVolumes(database, kInsertVolumes), m_endClaims(database, kEndClaims) {}
 
 std::int64_t Filer::see(std::string&& key, std::string_view shown, std::int64_t at) {
   if (const auto known = m_idOfKey.find(key); known != m_idOfKey.end()) return known->second;
@@ -68,6 +70,7 @@ void Filer::file(const Fetched& fetched) {
   const auto& volumes = std::get<FetchedVolumes>(fetched);
   std::string key = text::normaliseKeyword(volumes.keyword);
   if (key.empty()) return;
+  m_endClaims.bind(1, key).bind(2, volumes.day).run();
   const std::int64_t id = see(std::move(key), volumes.keyword, volumes.fetchedAt);
   m_insertVolumes.bind(1, id).bind(2, volumes.day).bind(3, volumes.today).bind(4, volumes.total).run();
 }
@@ -77,6 +80,7 @@ void Filer::fileAnswer(const FetchedAnswer& answer) {
   // A keyword of an empty key is never recorded, so it has no answer.
   if (parentKey.empty()) return;
   const std::int64_t fetchedAt = answer.fetchedAt;
+  m_endClaims.bind(1, parentKey).bind(2, std::string_view{}).run();
   const std::int64_t parent = see(std::move(parentKey), answer.keyword, fetchedAt);
   // Of two miners' answers for one keyword, the one fetched later stays.
   m_fetchedAt.bind(1, parent);

@@ -55,7 +55,8 @@ class Filer {
 
   // An answer replaces the keyword's earlier one unless that was fetched
   // later; words of an empty key and repeats of a key are left out. A day's
-  // figures are kept unless the day has some.
+  // figures are kept unless the day has some. Either way the request is
+  // answered, and no run's claim holds it any more.
   void file(const Fetched& fetched);
 
  private:
@@ -71,6 +72,7 @@ class Filer {
   Statement m_insertAnswers;  // kAnswerChunk rows at once
   Statement m_setFetchedAt;
   Statement m_insertVolumes;
+  Statement m_endClaims;
   std::unordered_map<std::string, std::int64_t> m_idOfKey;  // keywords this Filer has seen
 };
 

@@ -18,6 +18,13 @@
 
 namespace quorvane::library {
 
+// What a run asks the service about a keyword: its words, or its volumes of
+// a day.
+enum class Request { Words, Volumes };
+
+// Whose a keyword's request is (see KeywordStore::claim).
+enum class Claim { ThisRun, AnotherRun };
+
 struct RecordedVolumes {
   std::int64_t today = 0;
   std::int64_t total = 0;
@@ -57,6 +64,20 @@ class KeywordStore {
   // Makes everything recorded and reached so far part of the library.
   // Throws what that met.
   virtual void commit() = 0;
+
+  // Runs mining into one library at once ask the service for each keyword
+  // once: a run about to ask claims the request first, and leaves a request
+  // that another run claimed to it, taking its answer once it is recorded.
+  // A claim is a lease: it lapses unless its run renews it (keepClaims), so
+  // that a killed run's claims go to the others. Recording the answer ends
+  // every claim on the request; `day` is that of the volumes, else empty.
+  [[nodiscard]] virtual Claim claim(Request request, std::string_view shown, std::string_view day) = 0;
+  // Ends this run's claim on a request it could not get an answer for, so
+  // that another run asks it.
+  virtual void release(Request request, std::string_view shown, std::string_view day) = 0;
+  // Renews this run's claims for another lease; cheap to call often (it
+  // renews at a third of the lease).
+  virtual void keepClaims() = 0;
 
  protected:
   KeywordStore() = default;

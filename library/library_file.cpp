@@ -64,13 +64,29 @@ CREATE TABLE setting (
 ) WITHOUT ROWID;
 )sql";
 
+// Format 3 adds the claims of runs that mine into the library at once: a
+// run about to ask the service for a keyword's words (request "") or its
+// volumes of a day (request: the day) claims it until `until` (Unix seconds)
+// unless another run's claim holds it (keyword_store.h). Only what a run
+// claims now is in it; recording the answer removes the claim.
+constexpr const char* kSchemaVersion3 = R"sql(
+CREATE TABLE claim (
+  key     TEXT NOT NULL,
+  request TEXT NOT NULL,
+  miner   TEXT NOT NULL,
+  until   INTEGER NOT NULL,
+  PRIMARY KEY (key, request)
+) WITHOUT ROWID;
+)sql";
+
 // The oldest format a read-only connection reads without migrating it.
 constexpr std::int64_t kOldestReadableFormat = 1;
 
 // kMigrations[n] takes a library of format n to format n + 1; format 0 is
 // the empty file. A later format adds its step here and raises
 // kLibraryFormat; each step runs in the transaction that sets user_version.
-constexpr std::array<const char*, kLibraryFormat> kMigrations = {kSchemaVersion1, kSchemaVersion2};
+constexpr std::array<const char*, kLibraryFormat> kMigrations = {kSchemaVersion1, kSchemaVersion2,
+                                                                       kSchemaVersion3};
 static_assert(kApplicationId == 1364350513);
 
 std::string displayName(const fs::path& file) {

@@ -20,7 +20,7 @@ namespace quorvane::library {
 // "QRV1", in the header's application_id field.
 inline constexpr std::int32_t kApplicationId = 0x51525631;
 // The newest file format this program reads and writes (user_version).
-inline constexpr std::int32_t kLibraryFormat = 2;
+inline constexpr std::int32_t kLibraryFormat = 3;
 
 enum class OpenMode {
   CreateIfMissing,  // a missing or empty file becomes a new library

@@ -100,6 +100,12 @@ bool isRetryable(const postgres::ServerError& error) {
   return error.sqlState() == "40P01" || error.sqlState() == "40001";
 }
 
+// The request is answered: no run holds it any more.
+void endClaims(postgres::Connection& server, const std::string& key, std::string_view request) {
+  (void)server.query("DELETE FROM quorvane.claim WHERE key = $1 AND request = $2",
+                     postgres::Parameters().bytes(key).text(request));
+}
+
 template <typename Work>
 void inTransaction(postgres::Connection& server, Work work) {
   for (int attempt = 1;; ++attempt) {
@@ -115,7 +121,47 @@ void inTransaction(postgres::Connection& server, Work work) {
 
 }  // namespace
 
-ServerKeywordStore::ServerKeywordStore(ServerLibrary& library) : m_library(library) {}
+ServerKeywordStore::ServerKeywordStore(ServerLibrary& library, std::chrono::seconds lease)
+    : m_library(library), m_runName(newRunName()), m_renewal(lease) {}
+
+ServerKeywordStore::~ServerKeywordStore() {
+  try {
+    (void)m_library.connection.query("DELETE FROM quorvane.claim WHERE miner = $1",
+                                     postgres::Parameters().text(m_runName));
+  } catch (const LibraryError&) {
+  }
+}
+
+Claim ServerKeywordStore::claim(Request request, std::string_view shown, std::string_view day) {
+  keepClaims();
+  const std::string key = text::normaliseKeyword(shown);
+  if (key.empty()) return Claim::ThisRun;
+  // Taken when nobody holds it, its lease lapsed, or it is this run's.
+  const postgres::Result taken = m_library.connection.query(
+      "INSERT INTO quorvane.claim AS c (key, request, miner, until) "
+      "VALUES ($1, $2, $3, now() + make_interval(secs => $4)) "
+      "ON CONFLICT (key, request) DO UPDATE SET miner = excluded.miner, until = excluded.until "
+      "WHERE c.until < now() OR c.miner = excluded.miner RETURNING 1",
+      postgres::Parameters()
+          .bytes(key)
+          .text(requestName(request, day))
+          .text(m_runName)
+          .integer(m_renewal.lease().count()));
+  return taken.rows() == 1 ? Claim::ThisRun : Claim::AnotherRun;
+}
+
+void ServerKeywordStore::release(Request request, std::string_view shown, std::string_view day) {
+  (void)m_library.connection.query(
+      "DELETE FROM quorvane.claim WHERE key = $1 AND request = $2 AND miner = $3",
+      postgres::Parameters().bytes(text::normaliseKeyword(shown)).text(requestName(request, day)).text(m_runName));
+}
+
+void ServerKeywordStore::keepClaims() {
+  if (!m_renewal.due()) return;
+  (void)m_library.connection.query(
+      "UPDATE quorvane.claim SET until = now() + make_interval(secs => $2) WHERE miner = $1",
+      postgres::Parameters().text(m_runName).integer(m_renewal.lease().count()));
+}
 
 void ServerKeywordStore::see(std::string_view shown) {
   m_reached.emplace_back(shown);
@@ -178,12 +224,16 @@ void ServerKeywordStore::recordWords(std::string_view shown, std::vector<std::st
   const KeyedWords keywords = keyed(std::move(all));
 
   postgres::Connection& server = m_library.connection;
+  bool answeredLater = false;
   inTransaction(server, [&] {
     const auto seen = seeKeywords(server, keywords, fetchedAt);
     const auto parent = seen.find(parentKey);
     if (parent == seen.end()) server.fail("a keyword vanished while it was being recorded");
     // Of two miners' answers for one keyword, the one fetched later stays.
-    if (parent->second.fetchedAt > fetchedAt) return false;
+    if (parent->second.fetchedAt > fetchedAt) {
+      answeredLater = true;
+      return false;
+    }
     std::vector<std::int64_t> children;
     children.reserve(answerKeys.size());
     std::vector<std::int64_t> inAnswer;
@@ -203,8 +253,11 @@ void ServerKeywordStore::recordWords(std::string_view shown, std::vector<std::st
     }
     (void)server.query("UPDATE quorvane.keyword SET fetched_at = $2 WHERE id = $1",
                        postgres::Parameters().integer(id).integer(fetchedAt));
+    endClaims(server, parentKey, {});
     return true;
   });
+  // Nothing of this answer stays; the request is answered all the same.
+  if (answeredLater) endClaims(server, parentKey, {});
 }
 
 std::string ServerKeywordStore::today() {
@@ -237,6 +290,7 @@ void ServerKeywordStore::recordVolumes(std::string_view shown, std::string_view 
         "ON CONFLICT (keyword, day) DO NOTHING",
         postgres::Parameters().bytes(key).bytes(shown).integer(at).text(day).integer(volumes.today).integer(
             volumes.total));
+    endClaims(m_library.connection, key, day);
     return true;
   });
 }

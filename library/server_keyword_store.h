@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/claims.h"
 #include "library/keyword_store.h"
 #include "library/server_library.h"
 #include "text/keyword_key.h"
@@ -27,8 +28,13 @@ namespace quorvane::library {
 class ServerKeywordStore final : public KeywordStore {
  public:
   // Mines into `library`, opened for writing, which must stay open while the
-  // store lives.
-  explicit ServerKeywordStore(ServerLibrary& library);
+  // store lives; its claims live for `lease` unless renewed.
+  explicit ServerKeywordStore(ServerLibrary& library, std::chrono::seconds lease = kDefaultLease);
+  // Lets go of this run's claims, so that other runs need not wait for the
+  // lease; a server out of reach lets them lapse instead.
+  ~ServerKeywordStore() override;
+  ServerKeywordStore(const ServerKeywordStore&) = delete;
+  ServerKeywordStore& operator=(const ServerKeywordStore&) = delete;
 
   void see(std::string_view shown) override;
   [[nodiscard]] std::optional<std::vector<std::string>> recordedWords(std::string_view shown,
@@ -43,11 +49,17 @@ class ServerKeywordStore final : public KeywordStore {
   [[nodiscard]] const text::NegativeWords& negativeWords() override;
   // Files the keywords reached and not filed yet.
   void commit() override;
+  // The server's clock times the leases, so miners whose clocks differ agree.
+  [[nodiscard]] Claim claim(Request request, std::string_view shown, std::string_view day) override;
+  void release(Request request, std::string_view shown, std::string_view day) override;
+  void keepClaims() override;
 
  private:
   void fileReached();
 
   ServerLibrary& m_library;
+  const std::string m_runName;
+  RenewalPace m_renewal;
   std::vector<std::string> m_reached;  // shown forms not filed yet
   std::int64_t m_negativeSeen = -1;
   text::NegativeWords m_negative;

@@ -62,8 +62,22 @@ CREATE TABLE quorvane.setting (
 );
 )sql";
 
+// Format 3: the claims of runs mining at once (keyword_store.h), request ''
+// for the words, the day for volumes. A claim lives only as long as its
+// lease, so the table is not written to the server's log: after a crash of
+// the server it comes back empty, which only lets go of claims.
+constexpr const char* kFormat3 = R"sql(
+CREATE UNLOGGED TABLE quorvane.claim (
+  key     bytea NOT NULL,
+  request text NOT NULL,
+  miner   text NOT NULL,
+  until   timestamptz NOT NULL,
+  PRIMARY KEY (key, request)
+);
+)sql";
+
 // kMigrations[n] takes format n to n + 1, as the file's do.
-constexpr std::array<const char*, kLibraryFormat> kMigrations = {kFormat1, kFormat2};
+constexpr std::array<const char*, kLibraryFormat> kMigrations = {kFormat1, kFormat2, kFormat3};
 
 // Any number would do: two programs making or upgrading one library meet at
 // this lock ("QRV1", the file's application id).
@@ -159,7 +173,8 @@ bool mayWrite(postgres::Connection& server) {
       "AND has_table_privilege('quorvane.answer', 'INSERT, DELETE') "
       "AND has_table_privilege('quorvane.volume', 'INSERT') "
       "AND has_table_privilege('quorvane.negative_word', 'INSERT, DELETE') "
-      "AND has_table_privilege('quorvane.setting', 'INSERT, UPDATE, DELETE')");
+      "AND has_table_privilege('quorvane.setting', 'INSERT, UPDATE, DELETE') "
+      "AND has_table_privilege('quorvane.claim', 'INSERT, UPDATE, DELETE')");
   return rights.boolean(0, 0);
 }
 

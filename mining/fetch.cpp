@@ -342,7 +342,7 @@ void KeywordFetcher::expect(std::string_view path, std::string_view keywordUtf8)
 }
 
 std::optional<std::string> KeywordFetcher::fetch(std::string_view path, std::string_view keywordUtf8,
-                                                 const Keeper& keep) {
+                                                 const Keeper& keep, const std::function<void()>& whileWaiting) {
   const std::string address = keywordAddressUtf8(m_state->settings.host, path, keywordUtf8);
   std::unique_lock lock(m_state->mutex);
   State& state = *m_state;
@@ -371,6 +371,11 @@ std::optional<std::string> KeywordFetcher::fetch(std::string_view path, std::str
       }
     }
     if (keep) keepArrivals(lock, keep);
+    if (whileWaiting) {
+      lock.unlock();
+      whileWaiting();
+      lock.lock();
+    }
     state.changed.wait_for(lock, kStopPoll);
   }
   if (keep) keepArrivals(lock, keep);
@@ -378,6 +383,11 @@ std::optional<std::string> KeywordFetcher::fetch(std::string_view path, std::str
   state.tasks.erase(task);
   state.changed.notify_all();
   return answer;
+}
+
+void KeywordFetcher::keepArrived(const Keeper& keep) {
+  std::unique_lock lock(m_state->mutex);
+  keepArrivals(lock, keep);
 }
 
 void KeywordFetcher::keepArrivals(std::unique_lock<std::mutex>& lock, const Keeper& keep) {

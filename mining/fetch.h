@@ -101,8 +101,16 @@ class KeywordFetcher {
   // byte of answer), the service kept refusing this keyword while it answered
   // others, a stop was requested or the fetcher gave up. Every answer goes to
   // `keep` as it arrives, those of other expected requests while this waits.
+  // `whileWaiting` is called on the walk's thread every few tens of
+  // milliseconds while it waits (to renew claims, say); what it throws ends
+  // the wait.
   [[nodiscard]] std::optional<std::string> fetch(std::string_view path, std::string_view keywordUtf8,
-                                                 const Keeper& keep = {});
+                                                 const Keeper& keep = {},
+                                                 const std::function<void()>& whileWaiting = {});
+
+  // Hands the answers that arrived and were not kept yet to `keep`, on the
+  // walk's thread: for a walk that waits for something else than a request.
+  void keepArrived(const Keeper& keep);
 
   // A stop was requested, or the fetcher gave up.
   [[nodiscard]] bool stopRequested() const;

@@ -340,9 +340,10 @@ TEST(MineIntoLibrary, KilledRunsGoOnWhenRunAgainAskingOnlyTheRequestInFlightTwic
 
   const fs::path library = folder / "kw.db";
   const fs::path output = folder / "out.csv";
-  // A pause makes room for kills between requests as well as during them.
-  const auto command =
-      service.arguments(joined({"--pause", "2", "--library", library.string(), "-o", output.string()}, run));
+  // A pause makes room for kills between requests as well as during them;
+  // the killed runs' claims lapse after a second.
+  const auto command = service.arguments(
+      joined({"--pause", "2", "--lease", "1", "--library", library.string(), "-o", output.string()}, run));
   std::vector<std::string> asked;
   std::size_t kills = 0;
   for (const std::size_t killAfter : {1u, 2u, 9u, 17u, 5u}) {
@@ -474,8 +475,10 @@ TEST(MineIntoLibrary, AFullDiskEndsTheRunWithOneLineAndKeepsWhatWasCommitted) {
   ScriptedService service;
   service.setMadeUpSuffixes({"-alpha-long-suffix", "-beta-long-suffix", "-gamma-long-suffix", "-delta-long-suffix"});
   const fs::path library = folder / "kw.db";
-  // More than the limit holds, however the run files it.
-  const auto command = service.arguments({"--library", library.string(), "--volumes", "-d", "4", "seed"});
+  // More than the limit holds, however the run files it. The full disk
+  // keeps the run from letting go of its claims: they lapse after a second.
+  const auto command =
+      service.arguments({"--library", library.string(), "--lease", "1", "--volumes", "-d", "4", "seed"});
   // A file-size limit stands for the full disk: writes past it fail.
   const Finished full = runBatch(command, folder, ChildSettings{{}, 48 * 1024});
   EXPECT_EQ(full.exitCode, 1) << full.err;

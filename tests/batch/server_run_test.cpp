@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/postgres.h"
@@ -98,6 +105,75 @@ TEST(MineIntoServerLibrary, WritesWhatAFileLibraryGetsAndTheSameCommandAgainAsks
   EXPECT_EQ(firstColumns(address, "SELECT encode(shown, 'hex') FROM quorvane.keyword WHERE key = '\\x7330ff'::bytea"),
             "7330ff");
   EXPECT_EQ(first.err.find(kPassword), std::string::npos);
+}
+
+// Each request at most once in all, but for up to `twice` of them.
+void expectAskedOnce(const std::vector<std::string>& asked, std::size_t twice = 0) {
+  std::map<std::string, int> times;
+  for (const std::string& request : asked) ++times[request];
+  std::size_t repeated = 0;
+  for (const auto& [request, count] : times) repeated += static_cast<std::size_t>(count - 1);
+  EXPECT_LE(repeated, twice) << "requests asked more than once";
+}
+
+TEST(MineIntoServerLibrary, ThreeMinersAtOnceAskEachKeywordOnceAndEachWritesTheCsvItWritesAlone) {
+  TempFolder folder;
+  ScriptedService service;
+  service.setMadeUpSuffixes({"甲", "乙", "丙"});
+  service.setDelay(std::chrono::milliseconds{15});
+  const std::vector<std::string> run = {"--volumes", "-d", "3", "-j", "2", "s0", "s1"};
+  const fs::path reference = folder / "reference.csv";
+  ASSERT_EQ(runBatch(service.arguments(joined({"-o", reference.string()}, run)), folder).exitCode, 0);
+  const std::size_t alone = service.requestCount();
+  service.clearRequests();
+
+  const std::string address = newLibraryDatabase("three_miners");
+  std::vector<std::unique_ptr<Child>> miners;
+  for (int miner = 0; miner < 3; ++miner) {
+    const fs::path csv = folder / ("miner" + std::to_string(miner) + ".csv");
+    miners.push_back(std::make_unique<Child>(
+        QUORVANE_BATCH_PATH, service.arguments(joined({"--library", address, "-o", csv.string()}, run)), folder));
+  }
+  for (int miner = 0; miner < 3; ++miner) {
+    SCOPED_TRACE("miner " + std::to_string(miner));
+    const Finished done = miners[static_cast<std::size_t>(miner)]->wait(std::chrono::seconds{60});
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(readFile(folder / ("miner" + std::to_string(miner) + ".csv")), readFile(reference));
+  }
+  EXPECT_EQ(service.requestCount(), alone);
+  expectAskedOnce(service.asked());
+}
+
+TEST(MineIntoServerLibrary, AKilledMinersClaimsGoToAnotherWhenTheirLeaseLapses) {
+  TempFolder folder;
+  ScriptedService service;
+  service.setMadeUpSuffixes({"甲", "乙"});
+  service.setDelay(std::chrono::milliseconds{200});
+  const std::vector<std::string> run = {"-d", "3", "-j", "4", "--lease", "2", "s0", "s1"};
+  const fs::path reference = folder / "reference.csv";
+  ASSERT_EQ(runBatch(service.arguments(joined({"-o", reference.string()}, run)), folder).exitCode, 0);
+  const std::vector<std::string> referenceAsked = service.asked();
+  service.clearRequests();
+
+  const std::string address = newLibraryDatabase("killed_miner");
+  const fs::path csv = folder / "out.csv";
+  const auto command = service.arguments(joined({"--library", address, "-o", csv.string()}, run));
+  Child killed(QUORVANE_BATCH_PATH, command, folder);
+  while (service.requestCount() < 5 && !killed.ended()) std::this_thread::sleep_for(std::chrono::milliseconds{2});
+  killed.kill();
+  ASSERT_EQ(killed.wait().exitCode, 128 + SIGKILL);
+
+  const auto start = std::chrono::steady_clock::now();
+  const Finished after = runBatch(command, folder);
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(readFile(csv), readFile(reference));
+  // What the killed miner had claimed waited for its lease.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds{1500});
+  // Only the requests it had in flight were asked twice.
+  const std::vector<std::string> asked = service.asked();
+  expectAskedOnce(asked, 4);
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()),
+            std::set<std::string>(referenceAsked.begin(), referenceAsked.end()));
 }
 
 TEST(MineIntoServerLibrary, WhatCannotBeMinedIntoIsRefusedBeforeAnyRequest) {

@@ -382,7 +382,7 @@ TEST(LibraryProgram, FilesThatAreNoLibraryStayByteForByte) {
                  "PRAGMA application_id = 1364350513; PRAGMA user_version = 99; CREATE TABLE keyword(x);"},
                 folder).exitCode, 0);
   ASSERT_EQ(run({"sqlite3", (folder / "next.db").string(),
-                 "PRAGMA application_id = 1364350513; PRAGMA user_version = 3; CREATE TABLE keyword(x);"},
+                 "PRAGMA application_id = 1364350513; PRAGMA user_version = 4; CREATE TABLE keyword(x);"},
                 folder).exitCode, 0);
   writeFile(folder / "list.txt", "手机\n");
   for (const char* name : {"text.db", "other.db", "newer.db", "next.db"}) {
@@ -443,9 +443,9 @@ TEST(LibraryProgram, AFormatOneLibraryIsMigratedByTheFirstProgramThatOpensIt) {
     EXPECT_NE(done.out.find(opener.out), std::string::npos) << done.out;
 
     const auto sql = [&](const std::string& statement) { return run({"sqlite3", file.string(), statement}, folder).out; };
-    EXPECT_EQ(sql("PRAGMA user_version;"), "2\n");
+    EXPECT_EQ(sql("PRAGMA user_version;"), "3\n");
     EXPECT_EQ(sql("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name;"),
-              "answer\nkeyword\nnegative_word\nsetting\nsqlite_sequence\nvolume\n");
+              "answer\nclaim\nkeyword\nnegative_word\nsetting\nsqlite_sequence\nvolume\n");
     EXPECT_EQ(sql("SELECT id, shown, fetched_at FROM keyword ORDER BY id;"), "1|手机|1765500000\n2|二手手机|\n");
     EXPECT_EQ(sql("SELECT * FROM answer; SELECT * FROM volume;"), "1|0|2\n1|2026-12-10|5|50\n");
     EXPECT_EQ(sql("PRAGMA integrity_check;"), "ok\n");
