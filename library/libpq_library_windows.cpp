@@ -40,8 +40,13 @@ void* open(const std::string& fileName, std::string& failure) {
   HMODULE library = nullptr;
   DWORD error = ERROR_MOD_NOT_FOUND;
   if (!folder.empty()) {
+    // A damaged DLL would otherwise stop the program with a message box
+    // that a batch run has nobody to close; the failure is told as any other.
+    DWORD previousMode = 0;
+    const bool quiet = SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previousMode) != 0;
     library = LoadLibraryW((folder / fileName).wstring().c_str());
     if (library == nullptr) error = GetLastError();
+    if (quiet) SetThreadErrorMode(previousMode, nullptr);
   }
   if (library == nullptr) {
     failure = i18n::_f(

@@ -163,6 +163,8 @@ std::string randomPassword() {
 }  // namespace
 
 PostgresServer::PostgresServer() : m_password(randomPassword()) {
+  // Without libpq no connection could tell that the server is up.
+  if (library::libpqLibrary() == nullptr) throw std::runtime_error(library::libpqFailure());
   const auto started = Clock::now();
   const ServerUser user = serverUser();
   const fs::path bin = serverPrograms();
@@ -202,11 +204,6 @@ PostgresServer::PostgresServer() : m_password(randomPassword()) {
                                 "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off"},
                                log, folder, SIGQUIT);
     if (m_serverPid < 0) throw std::runtime_error("cannot start postgres");
-    // Else every try below would fail alike for a minute.
-    if (library::libpqLibrary() == nullptr) {
-      stop();
-      throw std::runtime_error(library::libpqFailure());
-    }
     const auto deadline = Clock::now() + kLongestStart;
     while (!accepting(superuserUri())) {
       if (const std::optional<int> ended = endedWith(m_serverPid)) {
