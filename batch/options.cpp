@@ -147,7 +147,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   app.add_flag("--new-connections", options.newConnections)->group("");
   app.footer(
       _("Exit codes: 0 done, 1 bad input or unwritable output, 2 some keywords failed (listed on standard error),\n"
-      "3 the service refused every request for --give-up seconds, 130 stopped by Ctrl-C or SIGTERM. An\n"
+      "3 the service refused every request for --give-up seconds, 4 the library's server was out of reach for\n"
+      "--give-up seconds, 130 stopped by Ctrl-C or SIGTERM. An\n"
       "interrupted run into a FILE goes on with --resume; one with --library goes on when the same command runs\n"
       "again. A refusal (HTTP 429 or 503, a cut connection, a page that is no answer) is never taken for an\n"
       "answer: the run slows down and asks again."));

@@ -112,6 +112,13 @@ class Run {
 
     try {
       return walk(output ? &*output : nullptr);
+    } catch (const library::ServerOutOfReach& error) {
+      // Every answer that arrived is on the server; the same command goes
+      // on from there.
+      m_progress.clear();
+      say(error.what());
+      say(_f("what it found is in {0}; to go on, run the same command again", libraryName()));
+      return kExitServerOutOfReach;
     } catch (const library::LibraryError& error) {
       // What was committed stays; the same command goes on from there.
       m_progress.clear();
@@ -208,7 +215,19 @@ class Run {
     try {
       if (library::isServerAddress(*m_options.library)) {
         m_server = library::openServerLibrary(*m_options.library, library::OpenMode::CreateIfMissing, "write");
-        m_store = std::make_unique<library::ServerKeywordStore>(*m_server, std::chrono::seconds{m_options.leaseSeconds});
+        library::ServerSettings settings;
+        settings.lease = std::chrono::seconds{m_options.leaseSeconds};
+        settings.giveUp = std::chrono::seconds{m_options.giveUpSeconds};
+        settings.stopRequested = cli::stopRequested;
+        // Claims may lapse while the server is away: nothing starts until
+        // it is back.
+        settings.outOfReach = [this](bool lost) {
+          m_fetcher->holdStarts(lost);
+          m_progress.clear();
+          say(lost ? _f("lost the connection to {0}; connecting again every second", libraryName())
+                   : _f("connected to {0} again", libraryName()));
+        };
+        m_store = std::make_unique<library::ServerKeywordStore>(*m_server, std::move(settings));
       } else {
         m_library =
             library::openLibrary(pathFromUtf8(*m_options.library), library::OpenMode::CreateIfMissing, "write");

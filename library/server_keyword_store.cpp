@@ -1,9 +1,11 @@
 #include "library/server_keyword_store.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "i18n/translate.h"
 #include "library/clock.h"
 
 namespace quorvane::library {
@@ -18,6 +20,9 @@ constexpr auto kTodayFresh = std::chrono::seconds{10};
 // How often a transaction that the server ended as a deadlock or a
 // serialization failure is run again.
 constexpr int kTries = 5;
+// How often a server out of reach is tried again, and a stop looked for.
+constexpr auto kReconnectPause = std::chrono::seconds{1};
+constexpr auto kStopPoll = std::chrono::milliseconds{20};
 
 // Keywords by key, each once, in the order of their keys: the order in which
 // every statement here locks keyword rows, so that two miners never wait for
@@ -121,8 +126,45 @@ void inTransaction(postgres::Connection& server, Work work) {
 
 }  // namespace
 
-ServerKeywordStore::ServerKeywordStore(ServerLibrary& library, std::chrono::seconds lease)
-    : m_library(library), m_runName(newRunName()), m_renewal(lease) {}
+ServerKeywordStore::ServerKeywordStore(ServerLibrary& library, ServerSettings settings)
+    : m_library(library), m_settings(std::move(settings)), m_runName(newRunName()), m_renewal(m_settings.lease) {}
+
+template <typename Work>
+auto ServerKeywordStore::onServer(Work work) -> decltype(work()) {
+  for (;;) {
+    try {
+      return work();
+    } catch (const postgres::ServerError& error) {
+      if (!error.connectionLost()) throw;
+    }
+    reconnect();
+  }
+}
+
+void ServerKeywordStore::reconnect() {
+  if (m_settings.outOfReach) m_settings.outOfReach(true);
+  const std::string place = m_library.connection.place();
+  const std::string operation = m_library.connection.operation();
+  const auto since = std::chrono::steady_clock::now();
+  for (;;) {
+    for (auto waited = std::chrono::milliseconds{0}; waited < kReconnectPause; waited += kStopPoll) {
+      if (m_settings.stopRequested && m_settings.stopRequested()) {
+        throw ServerOutOfReach(operation, place, i18n::_("stopped while the server was out of reach"));
+      }
+      std::this_thread::sleep_for(kStopPoll);
+    }
+    try {
+      m_library.connection = postgres::Connection(m_library.address, operation);
+      break;
+    } catch (const postgres::ServerError&) {
+      if (std::chrono::steady_clock::now() - since >= m_settings.giveUp) {
+        throw ServerOutOfReach(operation, place,
+                               i18n::_f("the server was out of reach for {0} seconds", m_settings.giveUp.count()));
+      }
+    }
+  }
+  if (m_settings.outOfReach) m_settings.outOfReach(false);
+}
 
 ServerKeywordStore::~ServerKeywordStore() {
   try {
@@ -137,7 +179,8 @@ Claim ServerKeywordStore::claim(Request request, std::string_view shown, std::st
   const std::string key = text::normaliseKeyword(shown);
   if (key.empty()) return Claim::ThisRun;
   // Taken when nobody holds it, its lease lapsed, or it is this run's.
-  const postgres::Result taken = m_library.connection.query(
+  const postgres::Result taken = onServer([&] {
+    return m_library.connection.query(
       "INSERT INTO quorvane.claim AS c (key, request, miner, until) "
       "VALUES ($1, $2, $3, now() + make_interval(secs => $4)) "
       "ON CONFLICT (key, request) DO UPDATE SET miner = excluded.miner, until = excluded.until "
@@ -147,20 +190,25 @@ Claim ServerKeywordStore::claim(Request request, std::string_view shown, std::st
           .text(requestName(request, day))
           .text(m_runName)
           .integer(m_renewal.lease().count()));
+  });
   return taken.rows() == 1 ? Claim::ThisRun : Claim::AnotherRun;
 }
 
 void ServerKeywordStore::release(Request request, std::string_view shown, std::string_view day) {
-  (void)m_library.connection.query(
-      "DELETE FROM quorvane.claim WHERE key = $1 AND request = $2 AND miner = $3",
-      postgres::Parameters().bytes(text::normaliseKeyword(shown)).text(requestName(request, day)).text(m_runName));
+  onServer([&] {
+    (void)m_library.connection.query(
+        "DELETE FROM quorvane.claim WHERE key = $1 AND request = $2 AND miner = $3",
+        postgres::Parameters().bytes(text::normaliseKeyword(shown)).text(requestName(request, day)).text(m_runName));
+  });
 }
 
 void ServerKeywordStore::keepClaims() {
   if (!m_renewal.due()) return;
-  (void)m_library.connection.query(
-      "UPDATE quorvane.claim SET until = now() + make_interval(secs => $2) WHERE miner = $1",
-      postgres::Parameters().text(m_runName).integer(m_renewal.lease().count()));
+  onServer([&] {
+    (void)m_library.connection.query(
+        "UPDATE quorvane.claim SET until = now() + make_interval(secs => $2) WHERE miner = $1",
+        postgres::Parameters().text(m_runName).integer(m_renewal.lease().count()));
+  });
 }
 
 void ServerKeywordStore::see(std::string_view shown) {
@@ -176,9 +224,11 @@ void ServerKeywordStore::fileReached() {
   const KeyedWords reached = keyed(std::move(words));
   if (!reached.keys.empty()) {
     const std::int64_t now = nowSeconds();
-    inTransaction(m_library.connection, [&] {
-      (void)seeKeywords(m_library.connection, reached, now);
-      return true;
+    onServer([&] {
+      inTransaction(m_library.connection, [&] {
+        (void)seeKeywords(m_library.connection, reached, now);
+        return true;
+      });
     });
   }
   m_reached.clear();
@@ -188,11 +238,13 @@ std::optional<std::vector<std::string>> ServerKeywordStore::recordedWords(std::s
                                                                           std::int64_t fetchedAfter) {
   // One statement, so one state of the library: a keyword fetched after the
   // limit gives one row at least, a NULL word for an empty answer.
-  const postgres::Result rows = m_library.connection.query(
+  const postgres::Result rows = onServer([&] {
+    return m_library.connection.query(
       "SELECT c.shown FROM quorvane.keyword p "
       "LEFT JOIN quorvane.answer a ON a.parent = p.id LEFT JOIN quorvane.keyword c ON c.id = a.child "
       "WHERE p.key = $1 AND p.fetched_at > $2 ORDER BY a.position",
       postgres::Parameters().bytes(text::normaliseKeyword(shown)).integer(fetchedAfter));
+  });
   if (rows.rows() == 0) return std::nullopt;
   std::vector<std::string> words;
   words.reserve(static_cast<std::size_t>(rows.rows()));
@@ -225,7 +277,7 @@ void ServerKeywordStore::recordWords(std::string_view shown, std::vector<std::st
 
   postgres::Connection& server = m_library.connection;
   bool answeredLater = false;
-  inTransaction(server, [&] {
+  onServer([&] { inTransaction(server, [&] {
     const auto seen = seeKeywords(server, keywords, fetchedAt);
     const auto parent = seen.find(parentKey);
     if (parent == seen.end()) server.fail("a keyword vanished while it was being recorded");
@@ -255,25 +307,27 @@ void ServerKeywordStore::recordWords(std::string_view shown, std::vector<std::st
                        postgres::Parameters().integer(id).integer(fetchedAt));
     endClaims(server, parentKey, {});
     return true;
-  });
+  }); });
   // Nothing of this answer stays; the request is answered all the same.
-  if (answeredLater) endClaims(server, parentKey, {});
+  if (answeredLater) onServer([&] { endClaims(server, parentKey, {}); });
 }
 
 std::string ServerKeywordStore::today() {
   const auto now = std::chrono::steady_clock::now();
   if (m_today.empty() || now - m_todayReadAt > kTodayFresh) {
-    m_today = serverToday(m_library);
+    m_today = onServer([&] { return serverToday(m_library); });
     m_todayReadAt = now;
   }
   return m_today;
 }
 
 std::optional<RecordedVolumes> ServerKeywordStore::recordedVolumes(std::string_view shown, std::string_view day) {
-  const postgres::Result rows = m_library.connection.query(
+  const postgres::Result rows = onServer([&] {
+    return m_library.connection.query(
       "SELECT v.today, v.total FROM quorvane.keyword k JOIN quorvane.volume v ON v.keyword = k.id "
       "WHERE k.key = $1 AND v.day = $2",
       postgres::Parameters().bytes(text::normaliseKeyword(shown)).text(day));
+  });
   if (rows.rows() == 0) return std::nullopt;
   return RecordedVolumes{rows.integer(0, 0), rows.integer(0, 1)};
 }
@@ -282,7 +336,7 @@ void ServerKeywordStore::recordVolumes(std::string_view shown, std::string_view 
   std::string key = text::normaliseKeyword(shown);
   if (key.empty()) return;
   const std::int64_t at = nowSeconds();
-  inTransaction(m_library.connection, [&] {
+  onServer([&] { inTransaction(m_library.connection, [&] {
     (void)m_library.connection.query(
         "WITH k AS (INSERT INTO quorvane.keyword AS k (key, shown, first_seen, last_seen) VALUES ($1, $2, $3, $3) "
         "ON CONFLICT (key) DO UPDATE SET last_seen = greatest(k.last_seen, excluded.last_seen) RETURNING k.id) "
@@ -292,7 +346,7 @@ void ServerKeywordStore::recordVolumes(std::string_view shown, std::string_view 
             volumes.total));
     endClaims(m_library.connection, key, day);
     return true;
-  });
+  }); });
 }
 
 const text::NegativeWords& ServerKeywordStore::negativeWords() {
@@ -301,11 +355,14 @@ const text::NegativeWords& ServerKeywordStore::negativeWords() {
   m_negativeReadAt = now;
   // The largest id and the count differ after any word is added or removed,
   // as the file's stamp does (ids never come back).
-  const postgres::Result stamp = m_library.connection.query(
-      "SELECT coalesce(max(id), 0) * 4294967296 + count(*) FROM quorvane.negative_word");
-  const std::int64_t version = stamp.integer(0, 0);
+  const std::int64_t version = onServer([&] {
+    return m_library.connection
+        .query("SELECT coalesce(max(id), 0) * 4294967296 + count(*) FROM quorvane.negative_word")
+        .integer(0, 0);
+  });
   if (version == m_negativeSeen) return m_negative;
-  const postgres::Result keys = m_library.connection.query("SELECT key FROM quorvane.negative_word ORDER BY id");
+  const postgres::Result keys =
+      onServer([&] { return m_library.connection.query("SELECT key FROM quorvane.negative_word ORDER BY id"); });
   std::vector<std::string> words;
   words.reserve(static_cast<std::size_t>(keys.rows()));
   for (int row = 0; row < keys.rows(); ++row) words.emplace_back(keys.value(row, 0));

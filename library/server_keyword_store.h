@@ -6,6 +6,12 @@
 // in flight, and other miners see the answer at once. Keywords that the run
 // reaches go in by hundreds in one statement.
 //
+// A server that goes away under a run (restarted, or the network dropped)
+// is connected to again, every second, and what failed with it is done
+// again; the run waits meanwhile, and starts no request (see
+// ServerSettings::outOfReach), since its claims may lapse. A server out of
+// reach longer than ServerSettings::giveUp ends the run with ServerOutOfReach.
+//
 // Miners file into one library at once. Each statement locks the keyword rows
 // it touches in the order of their keys, so two miners filing answers that
 // share keywords wait for each other rather than deadlock; a transaction the
@@ -13,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,16 +27,33 @@
 
 #include "library/claims.h"
 #include "library/keyword_store.h"
+#include "library/library_error.h"
 #include "library/server_library.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::library {
 
+// The server stayed out of reach for longer than the run waits.
+class ServerOutOfReach : public LibraryError {
+ public:
+  using LibraryError::LibraryError;
+};
+
+struct ServerSettings {
+  std::chrono::seconds lease = kDefaultLease;  // of this run's claims
+  std::chrono::seconds giveUp{600};            // how long a server may be out of reach
+  // Asked while the store waits for the server: true ends the wait with
+  // ServerOutOfReach at once.
+  std::function<bool()> stopRequested;
+  // Told when the server goes out of reach (true) and is back (false).
+  std::function<void(bool)> outOfReach;
+};
+
 class ServerKeywordStore final : public KeywordStore {
  public:
   // Mines into `library`, opened for writing, which must stay open while the
-  // store lives; its claims live for `lease` unless renewed.
-  explicit ServerKeywordStore(ServerLibrary& library, std::chrono::seconds lease = kDefaultLease);
+  // store lives.
+  explicit ServerKeywordStore(ServerLibrary& library, ServerSettings settings = {});
   // Lets go of this run's claims, so that other runs need not wait for the
   // lease; a server out of reach lets them lapse instead.
   ~ServerKeywordStore() override;
@@ -56,8 +80,14 @@ class ServerKeywordStore final : public KeywordStore {
 
  private:
   void fileReached();
+  // Runs `work` on the server, again after connecting again should the
+  // connection be lost.
+  template <typename Work>
+  auto onServer(Work work) -> decltype(work());
+  void reconnect();
 
   ServerLibrary& m_library;
+  ServerSettings m_settings;
   const std::string m_runName;
   RenewalPace m_renewal;
   std::vector<std::string> m_reached;  // shown forms not filed yet

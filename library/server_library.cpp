@@ -215,6 +215,7 @@ Found checkOrMake(postgres::Connection& server, OpenMode mode, std::string_view 
 
 ServerLibrary openServerLibrary(std::string_view address, OpenMode mode, std::string_view operation) {
   ServerLibrary library;
+  library.address = address;
   library.connection = postgres::Connection(address, std::string(operation));
   const Found found = checkOrMake(library.connection, mode, address);
   library.format = found.format;

@@ -28,6 +28,9 @@ namespace quorvane::library {
 inline constexpr const char* kServerSchema = "quorvane";
 
 struct ServerLibrary {
+  // As the program was given it, to connect again; never shown (it may hold
+  // the password).
+  std::string address;
   postgres::Connection connection;
   std::int32_t format = 0;
   // Where the library counts its days: the zone of the machine that made it.

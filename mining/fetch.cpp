@@ -82,6 +82,7 @@ struct KeywordFetcher::State {
   std::vector<std::thread> workers;
   std::vector<bool> busy;  // per worker
   bool closing = false;
+  bool held = false;  // no request starts
   bool gaveUp = false;
   bool abandoned = false;
   std::exception_ptr escaped;  // what a worker could not handle; fetch() throws it on
@@ -402,6 +403,12 @@ void KeywordFetcher::keepArrivals(std::unique_lock<std::mutex>& lock, const Keep
   }
 }
 
+void KeywordFetcher::holdStarts(bool held) {
+  const std::lock_guard lock(m_state->mutex);
+  m_state->held = held;
+  m_state->changed.notify_all();
+}
+
 bool KeywordFetcher::stopRequested() const { return gaveUp() || m_stopRequested(); }
 
 bool KeywordFetcher::gaveUp() const {
@@ -441,6 +448,10 @@ void KeywordFetcher::serveTasks(State& state, std::size_t index) {
   std::optional<Clock::time_point> lastEnd;
   std::unique_lock lock(state.mutex);
   while (!state.closing) {
+    if (state.held) {
+      state.changed.wait(lock);
+      continue;
+    }
     const auto now = Clock::now();
     // One job keeps the pause from the end of a request; several space the
     // starts on each connection.

@@ -131,6 +131,10 @@ class KeywordFetcher {
   [[nodiscard]] std::uint64_t requestsSent() const { return counts().requestsSent; }
   [[nodiscard]] int jobs() const { return m_jobs; }
 
+  // While held, no request starts (those running go on): for a run whose
+  // library is out of reach, whose claims on requests may lapse meanwhile.
+  void holdStarts(bool held);
+
   // Starts nothing more and lets go of the connections; a request still
   // running is left to end on its own thread. The destructor does this too.
   void close();

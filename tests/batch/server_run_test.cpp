@@ -176,6 +176,49 @@ TEST(MineIntoServerLibrary, AKilledMinersClaimsGoToAnotherWhenTheirLeaseLapses) 
             std::set<std::string>(referenceAsked.begin(), referenceAsked.end()));
 }
 
+TEST(MineIntoServerLibrary, AServerRestartedUnderARunIsConnectedToAgainAndOneAwayTooLongEndsTheRun) {
+  PostgresServer& server = sharedPostgresServer();
+  TempFolder folder;
+  ScriptedService service;
+  service.setMadeUpSuffixes({"甲", "乙"});
+  service.setDelay(std::chrono::milliseconds{40});
+  const std::vector<std::string> run = {"-d", "4", "-j", "2", "--give-up", "3", "s0", "s1"};
+  const fs::path reference = folder / "reference.csv";
+  ASSERT_EQ(runBatch(service.arguments(joined({"-o", reference.string()}, run)), folder).exitCode, 0);
+  const std::size_t alone = service.requestCount();
+
+  struct Row {
+    const char* name;
+    std::chrono::milliseconds down;
+    int exitCode;
+    std::vector<std::string> said;
+  };
+  const Row rows[] = {
+      {"away a second", std::chrono::milliseconds{1000}, 0, {"connecting again", "connected to"}},
+      {"away longer than --give-up", std::chrono::milliseconds{5000}, 4,
+       {"out of reach for 3 seconds", "run the same command again", "127.0.0.1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string address = newLibraryDatabase(row.exitCode == 0 ? "restarted_back" : "restarted_away");
+    const fs::path csv = folder / "out.csv";
+    service.clearRequests();
+    Child miner(QUORVANE_BATCH_PATH, service.arguments(joined({"--library", address, "-o", csv.string()}, run)),
+                folder);
+    while (service.requestCount() < 6 && !miner.ended()) std::this_thread::sleep_for(std::chrono::milliseconds{2});
+    server.restart(row.down);
+    const Finished done = miner.wait(std::chrono::seconds{60});
+    EXPECT_EQ(done.exitCode, row.exitCode) << done.err;
+    for (const std::string& said : row.said) EXPECT_NE(done.err.find(said), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find(kPassword), std::string::npos);
+    if (row.exitCode == 0) {
+      EXPECT_EQ(readFile(csv), readFile(reference));
+      // At most the requests in flight when the server went are asked twice.
+      EXPECT_LE(service.requestCount(), alone + 2);
+    }
+  }
+}
+
 TEST(MineIntoServerLibrary, WhatCannotBeMinedIntoIsRefusedBeforeAnyRequest) {
   PostgresServer& server = sharedPostgresServer();
   TempFolder folder;

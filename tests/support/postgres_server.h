@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,11 @@ class PostgresServer {
   // A database owned by `owner`.
   void createDatabase(std::string_view name, std::string_view owner) const;
 
+  // Stops the server at once, as a crash would (connections are cut), and
+  // starts it again on the same port after `down`. A server of this program
+  // only; std::runtime_error when it does not come back.
+  void restart(std::chrono::milliseconds down);
+
   // How long initdb and the start took together.
   [[nodiscard]] std::chrono::milliseconds startTime() const { return m_startTime; }
 
@@ -78,6 +84,7 @@ class PostgresServer {
   std::string m_password;
   std::uint16_t m_port = 0;
   pid_t m_serverPid = -1;
+  std::function<pid_t()> m_launch;  // starts the server program again
   std::chrono::milliseconds m_startTime{0};
 };
 

@@ -198,11 +198,14 @@ PostgresServer::PostgresServer() : m_password(randomPassword()) {
   for (int attempt = 1; m_serverPid < 0; ++attempt) {
     m_port = refusedPort();  // free at this moment
     // A server that is thrown away: no waiting for the disk.
-    m_serverPid = startProgram(user,
-                               {(bin / "postgres").string(), "-D", data.string(), "-p", std::to_string(m_port), "-c",
-                                "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + folder.string(), "-c",
-                                "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off"},
-                               log, folder, SIGQUIT);
+    m_launch = [user, bin, data, folder, log, this] {
+      return startProgram(user,
+                          {(bin / "postgres").string(), "-D", data.string(), "-p", std::to_string(m_port), "-c",
+                           "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + folder.string(), "-c",
+                           "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off"},
+                          log, folder, SIGQUIT);
+    };
+    m_serverPid = m_launch();
     if (m_serverPid < 0) throw std::runtime_error("cannot start postgres");
     const auto deadline = Clock::now() + kLongestStart;
     while (!accepting(superuserUri())) {
@@ -233,6 +236,21 @@ PostgresServer::~PostgresServer() {
   stop();
   std::printf("PostgreSQL server stopped in %lld ms\n", static_cast<long long>(since(stopping).count()));
   std::fflush(stdout);
+}
+
+void PostgresServer::restart(std::chrono::milliseconds down) {
+  if (!m_launch) throw std::runtime_error("a server started elsewhere cannot be restarted here");
+  stop();
+  std::this_thread::sleep_for(down);
+  m_serverPid = m_launch();
+  const auto deadline = Clock::now() + kLongestStart;
+  while (!accepting(superuserUri())) {
+    if (m_serverPid < 0 || endedWith(m_serverPid) || Clock::now() > deadline) {
+      m_serverPid = -1;
+      throw std::runtime_error("postgres did not start again");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds{10});
+  }
 }
 
 void PostgresServer::stop() noexcept {
