@@ -518,6 +518,7 @@ TEST(MineIntoLibrary, TwoMinersAtOnceBothFinishAndNoKeywordIsLostOrDoubled) {
   const fs::path referenceSecond = folder / "second-reference.csv";
   ASSERT_EQ(runBatch(service.arguments(joined({"-o", referenceFirst.string()}, first)), folder).exitCode, 0);
   ASSERT_EQ(runBatch(service.arguments(joined({"-o", referenceSecond.string()}, second)), folder).exitCode, 0);
+  service.clearRequests();
 
   const fs::path library = folder / "kw.db";
   const fs::path outFirst = folder / "first.csv";
@@ -551,6 +552,11 @@ TEST(MineIntoLibrary, TwoMinersAtOnceBothFinishAndNoKeywordIsLostOrDoubled) {
                      folder);
   EXPECT_EQ(counts, "120|120|39\n120\nok\n");
   EXPECT_GT(reads, 0);
+  // The branch of y, which both walk, is asked once: each run claims what it
+  // asks and takes the other's answers.
+  const std::vector<std::string> asked = service.asked();
+  EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), asked.size());
+  EXPECT_EQ(asked.size(), 39u + 120);
 }
 
 TEST(MineIntoLibrary, HelpListsTheLibraryOptions) {
