@@ -79,7 +79,11 @@ class Target {
  public:
   virtual ~Target() = default;
   [[nodiscard]] virtual std::int64_t keywordCount() = 0;
-  [[nodiscard]] virtual std::int64_t largestKeywordId() = 0;
+  // Told before the rows go into a target that holds no keywords.
+  virtual void fillingEmpty() {}
+  // Ids for so many new keywords, ascending, above every id the target has
+  // given out.
+  [[nodiscard]] virtual std::vector<std::int64_t> newKeywordIds(std::size_t count) = 0;
   // Every keyword the target holds, for a merge.
   virtual void existingKeywords(const std::function<void(std::string_view key, const ExistingKeyword&)>& onKeyword) = 0;
   // Rows with the target's ids.

@@ -155,8 +155,11 @@ class FileTarget final : public Target {
 
   std::int64_t keywordCount() override { return m_database.queryInteger("SELECT count(*) FROM keyword"); }
 
-  std::int64_t largestKeywordId() override {
-    return m_database.queryInteger("SELECT coalesce(max(id), 0) FROM keyword");
+  std::vector<std::int64_t> newKeywordIds(std::size_t count) override {
+    if (!m_largestId) m_largestId = m_database.queryInteger("SELECT coalesce(max(id), 0) FROM keyword");
+    std::vector<std::int64_t> ids(count);
+    for (std::int64_t& id : ids) id = ++*m_largestId;
+    return ids;
   }
 
   void existingKeywords(const std::function<void(std::string_view, const ExistingKeyword&)>& onKeyword) override {
@@ -259,6 +262,7 @@ class FileTarget final : public Target {
   Statement m_deleteAnswer;
   Statement m_insertAnswer;
   Statement m_insertVolume;
+  std::optional<std::int64_t> m_largestId;
 };
 
 }  // namespace

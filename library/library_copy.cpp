@@ -47,11 +47,11 @@ class Copy {
     m_merging = held > 0;
     m_progress.total = m_source.keywordCount();
     m_idOf.reserve(static_cast<std::size_t>(m_progress.total));
+    if (!m_merging) m_target.fillingEmpty();
     if (m_merging) {
       m_target.existingKeywords([this](std::string_view key, const ExistingKeyword& keyword) {
         m_existing.emplace(std::string(key), keyword);
       });
-      m_nextId = m_target.largestKeywordId();
     }
     copyKeywords();
     copyAnswers();
@@ -70,8 +70,8 @@ class Copy {
     if (m_options.onProgress && !m_options.onProgress(m_progress)) throw CopyStopped();
   }
 
-  // Into an empty target a keyword keeps its id, so that the recorded order
-  // stays; merging, a new one follows the target's own.
+  // New keywords get the target's next ids in the source's order, so that
+  // the recorded order stays, after the target's own keywords when merging.
   void copyKeywords() {
     std::vector<KeywordRow> added;
     std::vector<KeywordRow> merged;
@@ -83,9 +83,6 @@ class Copy {
       for (KeywordRow& row : rows) {
         const auto found = m_merging ? m_existing.find(row.key) : m_existing.end();
         if (found == m_existing.end()) {
-          const std::int64_t id = m_merging ? ++m_nextId : row.id;
-          m_idOf.emplace(row.id, Mapped{id, true});
-          row.id = id;
           added.push_back(std::move(row));
           continue;
         }
@@ -96,7 +93,14 @@ class Copy {
         row.id = there.id;
         merged.push_back(std::move(row));
       }
-      if (!added.empty()) m_target.insertKeywords(added);
+      if (!added.empty()) {
+        const std::vector<std::int64_t> ids = m_target.newKeywordIds(added.size());
+        for (std::size_t i = 0; i < added.size(); ++i) {
+          m_idOf.emplace(added[i].id, Mapped{ids[i], true});
+          added[i].id = ids[i];
+        }
+        m_target.insertKeywords(added);
+      }
       if (!merged.empty()) m_target.mergeKeywords(merged);
       // The newer answer replaces the older one whole.
       if (!replaced.empty()) m_target.deleteAnswers(replaced);
@@ -147,7 +151,6 @@ class Copy {
   bool m_merging = false;
   std::unordered_map<std::string, ExistingKeyword> m_existing;
   std::unordered_map<std::int64_t, Mapped> m_idOf;
-  std::int64_t m_nextId = 0;
   CopyProgress m_progress;
   CopyCounts m_counts;
 };

@@ -3,6 +3,7 @@
 // the target is written a batch per statement, each batch passed as arrays
 // and unnested on the server, all in one transaction.
 
+#include <algorithm>
 #include <string>
 
 #include "library/copy_ends.h"
@@ -48,11 +49,8 @@ constexpr std::string_view kInsertNegativeWords =
 constexpr std::string_view kInsertSettings =
     "INSERT INTO quorvane.setting (name, value) SELECT * FROM unnest($1::bytea[], $2::bytea[]) "
     "ON CONFLICT (name) DO NOTHING";
-// Keywords go in with their ids, which the identity does not see: it goes
-// on after the largest, for the miners that come later.
-constexpr std::string_view kMoveKeywordIds =
-    "SELECT setval(pg_get_serial_sequence('quorvane.keyword', 'id'), max(id)) FROM quorvane.keyword "
-    "HAVING max(id) IS NOT NULL";
+constexpr std::string_view kDrawKeywordIds =
+    "SELECT nextval(pg_get_serial_sequence('quorvane.keyword', 'id')) FROM generate_series(1, $1)";
 
 std::optional<std::int64_t> optionalInteger(const Result& rows, int row, int column) {
   if (rows.isNull(row, column)) return std::nullopt;
@@ -163,8 +161,52 @@ class ServerTarget final : public Target {
     return server().query("SELECT count(*) FROM quorvane.keyword").integer(0, 0);
   }
 
-  std::int64_t largestKeywordId() override {
-    return server().query("SELECT coalesce(max(id), 0) FROM quorvane.keyword").integer(0, 0);
+  // Into an empty library whose tables this role owns, the keys, indexes
+  // and references of the large tables are made after their rows are in:
+  // an index built from sorted rows, and a reference checked by one join, is
+  // several times faster than both row by row. Put back before the commit,
+  // as they were; until then the tables are the copy's alone.
+  void fillingEmpty() override {
+    const Result owned = server().query(
+        "SELECT bool_and(pg_catalog.pg_has_role(c.relowner, 'USAGE')) FROM pg_catalog.pg_class c WHERE c.oid IN "
+        "('quorvane.keyword'::regclass, 'quorvane.answer'::regclass, 'quorvane.volume'::regclass)");
+    if (!owned.boolean(0, 0)) return;
+    // References first, so that the keys they need can go next.
+    const Result constraints = server().query(
+        "SELECT c.conrelid::regclass::text, quote_ident(c.conname), pg_catalog.pg_get_constraintdef(c.oid) "
+        "FROM pg_catalog.pg_constraint c WHERE c.conrelid IN "
+        "('quorvane.keyword'::regclass, 'quorvane.answer'::regclass, 'quorvane.volume'::regclass) "
+        "AND c.contype IN ('f', 'p', 'u') ORDER BY c.contype <> 'f', c.conname");
+    const Result indexes = server().query(
+        "SELECT i.indexrelid::regclass::text, pg_catalog.pg_get_indexdef(i.indexrelid) FROM pg_catalog.pg_index i "
+        "WHERE i.indrelid IN ('quorvane.keyword'::regclass, 'quorvane.answer'::regclass, 'quorvane.volume'::regclass) "
+        "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint c WHERE c.conindid = i.indexrelid "
+        "AND c.conrelid = i.indrelid)");
+    std::vector<std::string> remake;
+    for (int row = 0; row < indexes.rows(); ++row) {
+      server().execute(("DROP INDEX " + std::string(indexes.value(row, 0))).c_str());
+      remake.emplace_back(indexes.value(row, 1));
+    }
+    for (int row = 0; row < constraints.rows(); ++row) {
+      const std::string table(constraints.value(row, 0));
+      server().execute(("ALTER TABLE " + table + " DROP CONSTRAINT " + std::string(constraints.value(row, 1))).c_str());
+      m_remake.push_back("ALTER TABLE " + table + " ADD CONSTRAINT " + std::string(constraints.value(row, 1)) + " " +
+                         std::string(constraints.value(row, 2)));
+    }
+    // Keys before the references that need them.
+    std::reverse(m_remake.begin(), m_remake.end());
+    m_remake.insert(m_remake.end(), remake.begin(), remake.end());
+  }
+
+  // Drawn from the keyword's identity, as a miner's are: that needs no more
+  // than the miners' right to it.
+  std::vector<std::int64_t> newKeywordIds(std::size_t count) override {
+    const Result drawn = server().query(kDrawKeywordIds, Parameters().integer(static_cast<std::int64_t>(count)));
+    std::vector<std::int64_t> ids;
+    ids.reserve(count);
+    for (int row = 0; row < drawn.rows(); ++row) ids.push_back(drawn.integer(row, 0));
+    std::sort(ids.begin(), ids.end());
+    return ids;
   }
 
   void existingKeywords(const std::function<void(std::string_view, const ExistingKeyword&)>& onKeyword) override {
@@ -257,7 +299,7 @@ class ServerTarget final : public Target {
   }
 
   void commit() override {
-    (void)server().query(kMoveKeywordIds);
+    for (const std::string& statement : m_remake) server().execute(statement.c_str());
     m_writing->commit();
     m_committed = true;
   }
@@ -307,6 +349,7 @@ class ServerTarget final : public Target {
 
   ServerLibrary m_library;
   std::optional<postgres::Transaction> m_writing;
+  std::vector<std::string> m_remake;  // what fillingEmpty() took away, to be made again
   bool m_made = false;
   bool m_schemaMadeHere = false;
   bool m_committed = false;

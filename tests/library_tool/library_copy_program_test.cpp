@@ -129,8 +129,19 @@ TEST(CopyProgram, FileToServerToFileExportsTheSameBytesAndStatsAgree) {
   EXPECT_EQ(rowsOf(back, kWords), rowsOf(original, kWords));
   EXPECT_EQ(rowsOf(back, kSettings), rowsOf(original, kSettings));
   EXPECT_EQ(rowsOf(back, kKeywords), rowsOf(original, kKeywords));
-  // A miner's next keyword on the server goes after the copied ones.
+  // A miner's next keyword on the server goes after the copied ones, and the
+  // keys and references the copy made after the rows are all there again.
   EXPECT_EQ(rowsOf(address, "SELECT nextval(pg_get_serial_sequence('quorvane.keyword', 'id'))::text"), "5");
+  EXPECT_EQ(rowsOf(address, "SELECT conname, pg_get_constraintdef(oid) FROM pg_constraint "
+                            "WHERE conrelid IN ('quorvane.keyword'::regclass, 'quorvane.answer'::regclass, "
+                            "'quorvane.volume'::regclass) ORDER BY conname"),
+            "answer_child_fkey,FOREIGN KEY (child) REFERENCES quorvane.keyword(id)|"
+            "answer_parent_fkey,FOREIGN KEY (parent) REFERENCES quorvane.keyword(id)|"
+            "answer_pkey,PRIMARY KEY (parent, \"position\")|keyword_key_key,UNIQUE (key)|keyword_pkey,PRIMARY KEY (id)|"
+            "volume_keyword_fkey,FOREIGN KEY (keyword) REFERENCES quorvane.keyword(id)|"
+            "volume_pkey,PRIMARY KEY (keyword, day)");
+  EXPECT_EQ(rowsOf(address, "SELECT pg_get_indexdef('quorvane.answer_by_child'::regclass)"),
+            "CREATE INDEX answer_by_child ON quorvane.answer USING btree (child)");
 
   // The counts after the place, format and size lines are the same.
   const Finished onServer = runLibrary({"stats", address}, folder);
