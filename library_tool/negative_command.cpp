@@ -148,7 +148,8 @@ int runNegative(const LibraryOptions& options) {
       allThere = false;
     }
   }
-  say(_n("{0} negative word removed from {1}", "{0} negative words removed from {1}", removed, withThousands(removed), library));
+  say(_n("{0} negative word removed from {1}", "{0} negative words removed from {1}", removed, withThousands(removed),
+         library));
   return allThere ? kExitDone : kExitFailed;
 }
 

@@ -72,7 +72,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
 
   CLI::App* exportCommand = app.add_subcommand(
       "export", _("write the library's keywords, filtered, as CSV (UTF-8 with BOM) or as an Excel workbook"));
-  exportCommand->add_option("FILE", options.library, _("the keyword library"))->required();
+  exportCommand->add_option("FILE", options.library, _("the keyword library: a file or a server's address"))
+      ->required();
   exportCommand->add_option("-o,--output", output,
                             _("the file to write; a name ending in .xlsx gives an Excel workbook "
                             "(default: CSV on standard output)"))
@@ -131,7 +132,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
   importCommand->add_flag("-q,--quiet", options.quiet, _("no progress display"));
 
   CLI::App* historyCommand = app.add_subcommand("history", _("show a keyword's volume figures, day by day"));
-  historyCommand->add_option("FILE", options.library, _("the keyword library"))->required();
+  historyCommand->add_option("FILE", options.library, _("the keyword library: a file or a server's address"))
+      ->required();
   historyCommand->add_option("KEYWORD", options.keyword, _("the keyword (compared normalised)"))->required();
 
   CLI::App* statsCommand = app.add_subcommand("stats", _("tell where the library is and its format, count its "
@@ -220,17 +222,23 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                           "keyword is not\ndeleted: removing the word brings it back."));
   CLI::App* negativeList = negativeCommand->add_subcommand("list", _("print the negative words, one a line, in the "
                                                                    "order they were added"));
-  negativeList->add_option("FILE", options.library, _("the keyword library"))->required();
+  negativeList->add_option("FILE", options.library, _("the keyword library: a file or a server's address"))
+      ->required();
   CLI::App* negativeAdd = negativeCommand->add_subcommand("add", _("add negative words"));
-  negativeAdd->add_option("FILE", options.library, _("the keyword library (created when missing)"))->required();
+  negativeAdd
+      ->add_option("FILE", options.library, _("the keyword library: a file or a server's address (made when missing)"))
+      ->required();
   negativeAdd->add_option("WORD", options.words, _("the words to add"))->required();
   CLI::App* negativeRemove = negativeCommand->add_subcommand("remove", _("remove negative words"));
-  negativeRemove->add_option("FILE", options.library, _("the keyword library"))->required();
+  negativeRemove->add_option("FILE", options.library, _("the keyword library: a file or a server's address"))
+      ->required();
   negativeRemove->add_option("WORD", options.words, _("the words to remove (compared normalised)"))->required();
   CLI::App* negativeImport = negativeCommand->add_subcommand(
       "import", _("add the negative words of lists, one a line (UTF-8 or GBK; blank lines and lines starting with # "
                 "skipped), as --exclude-file reads them"));
-  negativeImport->add_option("FILE", options.library, _("the keyword library (created when missing)"))->required();
+  negativeImport
+      ->add_option("FILE", options.library, _("the keyword library: a file or a server's address (made when missing)"))
+      ->required();
   negativeImport->add_option("LIST", options.lists, _("word lists ('-': standard input)"))->required();
 
   for (CLI::App* command : {exportCommand, importCommand, historyCommand, statsCommand, rootsCommand, groupsCommand,

@@ -13,26 +13,38 @@ namespace {
 // the file's too: of the keywords whose answers hold this one, the one seen
 // first, then the lower id. Days are compared byte by byte, as in the file,
 // whatever the database's collation. The ORDER BY comes from orderClause.
+//
+// The latest figures and the parents are worked out for all keywords at
+// once and joined by id, not looked up keyword by keyword: a search per
+// keyword costs the server several times the whole export's time.
 constexpr std::string_view kSelectRows = R"sql(
 DECLARE export_rows NO SCROLL CURSOR FOR
 WITH RECURSIVE under(id) AS (
   SELECT id FROM quorvane.keyword WHERE key = $1::bytea
   UNION
   SELECT a.child FROM quorvane.answer AS a JOIN under ON a.parent = under.id
+), latest AS (
+  SELECT DISTINCT ON (keyword) keyword, day, today, total FROM quorvane.volume
+  ORDER BY keyword, day COLLATE "C" DESC
+), parents AS (
+  SELECT DISTINCT ON (a.child) a.child, parent.shown
+  FROM quorvane.answer AS a JOIN quorvane.keyword AS parent ON parent.id = a.parent
+  ORDER BY a.child, parent.first_seen, parent.id
 )
 SELECT k.id, k.key, k.shown, k.first_seen, k.last_seen, v.day, v.today, v.total, p.shown
 FROM quorvane.keyword AS k
-LEFT JOIN LATERAL (
-  SELECT day, today, total FROM quorvane.volume WHERE keyword = k.id ORDER BY day COLLATE "C" DESC LIMIT 1
-) AS v ON true
-LEFT JOIN LATERAL (
-  SELECT parent.shown FROM quorvane.answer AS a JOIN quorvane.keyword AS parent ON parent.id = a.parent
-  WHERE a.child = k.id ORDER BY parent.first_seen, parent.id LIMIT 1
-) AS p ON true
+LEFT JOIN latest AS v ON v.keyword = k.id
+LEFT JOIN parents AS p ON p.child = k.id
 WHERE ($1::bytea IS NULL OR k.id IN (SELECT id FROM under))
   AND ($2::bigint IS NULL OR v.total >= $2::bigint)
   AND ($3::bigint IS NULL OR v.today >= $3::bigint)
 )sql";
+
+// A cursor is planned for its first rows unless told otherwise, which here
+// means a search per keyword; the export reads every row. Compiling the
+// query's expressions (JIT) costs more than it saves on an export's simple
+// ones. Both hold for the export's transaction only.
+constexpr const char* kWholeResultPlan = "SET LOCAL cursor_tuple_fraction = 1; SET LOCAL jit = off";
 
 // So many rows come in one answer: a few megabytes at most, and few enough
 // round trips that they cost little beside the rows themselves.
@@ -113,6 +125,7 @@ std::optional<ExportCounts> exportServerRows(postgres::Connection& server, const
   }
   std::string sql(kSelectRows);
   sql += orderClause(order);
+  server.execute(kWholeResultPlan);
   (void)server.query(sql, parameters);
   ServerRowSource source(server);
   return writeExportRows(source, filter, writer, progress);

@@ -3,8 +3,9 @@
 namespace quorvane::library {
 
 std::optional<KeywordRecord> findServerKeyword(postgres::Connection& server, std::string_view key) {
-  const postgres::Result found = server.query(
-      "SELECT id, shown, first_seen, last_seen FROM quorvane.keyword WHERE key = $1", postgres::Parameters().bytes(key));
+  constexpr std::string_view kSelectKeyword =
+      "SELECT id, shown, first_seen, last_seen FROM quorvane.keyword WHERE key = $1";
+  const postgres::Result found = server.query(kSelectKeyword, postgres::Parameters().bytes(key));
   if (found.rows() == 0) return std::nullopt;
   return KeywordRecord{found.integer(0, 0), std::string(found.value(0, 1)), found.integer(0, 2), found.integer(0, 3)};
 }
