@@ -43,8 +43,11 @@ WHERE ($1::bytea IS NULL OR k.id IN (SELECT id FROM under))
 // A cursor is planned for its first rows unless told otherwise, which here
 // means a search per keyword; the export reads every row. Compiling the
 // query's expressions (JIT) costs more than it saves on an export's simple
-// ones. Both hold for the export's transaction only.
-constexpr const char* kWholeResultPlan = "SET LOCAL cursor_tuple_fraction = 1; SET LOCAL jit = off";
+// ones. Both hold for the export's transaction only; a server older than
+// JIT (before PostgreSQL 11) has no such setting to turn off.
+constexpr const char* kWholeResultPlan =
+    "SET LOCAL cursor_tuple_fraction = 1; "
+    "SELECT set_config(name, 'off', true) FROM pg_catalog.pg_settings WHERE name = 'jit'";
 
 // So many rows come in one answer: a few megabytes at most, and few enough
 // round trips that they cost little beside the rows themselves.
