@@ -162,6 +162,33 @@ TEST(CopyProgram, FileToServerToFileExportsTheSameBytesAndStatsAgree) {
   EXPECT_NE(onServer.out.find("size on the server"), std::string::npos);
 }
 
+// A role with only the rights a miner needs, in a library another role
+// made, cannot remake the owner's keys: its rows go in checked row by row.
+TEST(CopyProgram, ARoleThatDoesNotOwnTheLibraryFillsItAsWell) {
+  TempFolder folder;
+  const fs::path original = folder / "original.db";
+  const fs::path empty = folder / "empty.db";
+  const fs::path back = folder / "back.db";
+  buildAwkwardLibrary(original);
+  { testing::LibraryBuilder made(empty); }
+  const std::string ownerAddress = newDatabase("copy_owner");
+  ASSERT_EQ(runLibrary({"copy", empty.string(), ownerAddress}, folder).exitCode, 0);
+  const std::string database = ownerAddress.substr(ownerAddress.rfind('/') + 1);
+  PostgresServer& server = sharedPostgresServer();
+  const std::string miner = database + "_miner";
+  server.createRole(miner, kPassword);
+  server.runSql("GRANT USAGE ON SCHEMA quorvane TO " + miner +
+                    "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA quorvane TO " + miner +
+                    "; GRANT USAGE ON ALL SEQUENCES IN SCHEMA quorvane TO " + miner,
+                database);
+  const std::string minerAddress = server.uri(miner, kPassword, database);
+
+  const Finished filled = runLibrary({"copy", original.string(), minerAddress}, folder);
+  ASSERT_EQ(filled.exitCode, 0) << filled.err;
+  ASSERT_EQ(runLibrary({"copy", minerAddress, back.string()}, folder).exitCode, 0);
+  EXPECT_EQ(exported(back, folder), exported(original, folder));
+}
+
 TEST(CopyProgram, ATargetThatHoldsKeywordsIsRefusedAndLeftAsItWas) {
   TempFolder folder;
   const fs::path source = folder / "source.db";
