@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "i18n/translate.h"
 #include "library/clock.h"
+#include "library/postgres_arrays.h"
 
 namespace quorvane::library {
 namespace {
@@ -44,36 +46,6 @@ KeyedWords keyed(std::vector<std::pair<std::string, std::string_view>> words) {
   return out;
 }
 
-// A bytea[] in PostgreSQL's text form for arrays, each element in hex
-// ("{"\\x6162"}"): nothing of the bytes reaches the parser but hex digits.
-template <typename Bytes>
-std::string byteaArray(const std::vector<Bytes>& values) {
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string text = "{";
-  for (const auto& value : values) {
-    if (text.size() > 1) text += ',';
-    text += "\"\\\\x";
-    for (const char c : std::string_view(value)) {
-      const auto byte = static_cast<unsigned char>(c);
-      text += kHex[byte >> 4];
-      text += kHex[byte & 15];
-    }
-    text += '"';
-  }
-  text += '}';
-  return text;
-}
-
-std::string bigintArray(const std::vector<std::int64_t>& values) {
-  std::string text = "{";
-  for (const std::int64_t value : values) {
-    if (text.size() > 1) text += ',';
-    text += std::to_string(value);
-  }
-  text += '}';
-  return text;
-}
-
 // Makes the keywords that are new and moves every one's last_seen; their
 // ids and fetched_at (NULL: -1) by key. A keyword another miner made first
 // keeps its shown form and first_seen.
@@ -92,7 +64,10 @@ std::unordered_map<std::string, Seen> seeKeywords(postgres::Connection& server, 
                                                   std::int64_t at) {
   const postgres::Result rows = server.query(
       kSeeKeywords,
-      postgres::Parameters().text(byteaArray(words.keys)).text(byteaArray(words.shown)).integer(at));
+      postgres::Parameters()
+          .text(postgres::byteaArray(words.keys, [](const std::string& key) { return std::string_view(key); }))
+          .text(postgres::byteaArray(words.shown, [](std::string_view shown) { return shown; }))
+          .integer(at));
   std::unordered_map<std::string, Seen> seen;
   seen.reserve(static_cast<std::size_t>(rows.rows()));
   for (int row = 0; row < rows.rows(); ++row) {
@@ -141,6 +116,11 @@ auto ServerKeywordStore::onServer(Work work) -> decltype(work()) {
   }
 }
 
+template <typename Work>
+void ServerKeywordStore::transact(Work work) {
+  onServer([&] { inTransaction(m_library.connection, work); });
+}
+
 void ServerKeywordStore::reconnect() {
   if (m_settings.outOfReach) m_settings.outOfReach(true);
   const std::string place = m_library.connection.place();
@@ -181,15 +161,15 @@ Claim ServerKeywordStore::claim(Request request, std::string_view shown, std::st
   // Taken when nobody holds it, its lease lapsed, or it is this run's.
   const postgres::Result taken = onServer([&] {
     return m_library.connection.query(
-      "INSERT INTO quorvane.claim AS c (key, request, miner, until) "
-      "VALUES ($1, $2, $3, now() + make_interval(secs => $4)) "
-      "ON CONFLICT (key, request) DO UPDATE SET miner = excluded.miner, until = excluded.until "
-      "WHERE c.until < now() OR c.miner = excluded.miner RETURNING 1",
-      postgres::Parameters()
-          .bytes(key)
-          .text(requestName(request, day))
-          .text(m_runName)
-          .integer(m_renewal.lease().count()));
+        "INSERT INTO quorvane.claim AS c (key, request, miner, until) "
+        "VALUES ($1, $2, $3, now() + make_interval(secs => $4)) "
+        "ON CONFLICT (key, request) DO UPDATE SET miner = excluded.miner, until = excluded.until "
+        "WHERE c.until < now() OR c.miner = excluded.miner RETURNING 1",
+        postgres::Parameters()
+            .bytes(key)
+            .text(requestName(request, day))
+            .text(m_runName)
+            .integer(m_renewal.lease().count()));
   });
   return taken.rows() == 1 ? Claim::ThisRun : Claim::AnotherRun;
 }
@@ -224,11 +204,9 @@ void ServerKeywordStore::fileReached() {
   const KeyedWords reached = keyed(std::move(words));
   if (!reached.keys.empty()) {
     const std::int64_t now = nowSeconds();
-    onServer([&] {
-      inTransaction(m_library.connection, [&] {
-        (void)seeKeywords(m_library.connection, reached, now);
-        return true;
-      });
+    transact([&] {
+      (void)seeKeywords(m_library.connection, reached, now);
+      return true;
     });
   }
   m_reached.clear();
@@ -240,10 +218,10 @@ std::optional<std::vector<std::string>> ServerKeywordStore::recordedWords(std::s
   // limit gives one row at least, a NULL word for an empty answer.
   const postgres::Result rows = onServer([&] {
     return m_library.connection.query(
-      "SELECT c.shown FROM quorvane.keyword p "
-      "LEFT JOIN quorvane.answer a ON a.parent = p.id LEFT JOIN quorvane.keyword c ON c.id = a.child "
-      "WHERE p.key = $1 AND p.fetched_at > $2 ORDER BY a.position",
-      postgres::Parameters().bytes(text::normaliseKeyword(shown)).integer(fetchedAfter));
+        "SELECT c.shown FROM quorvane.keyword p "
+        "LEFT JOIN quorvane.answer a ON a.parent = p.id LEFT JOIN quorvane.keyword c ON c.id = a.child "
+        "WHERE p.key = $1 AND p.fetched_at > $2 ORDER BY a.position",
+        postgres::Parameters().bytes(text::normaliseKeyword(shown)).integer(fetchedAfter));
   });
   if (rows.rows() == 0) return std::nullopt;
   std::vector<std::string> words;
@@ -277,7 +255,7 @@ void ServerKeywordStore::recordWords(std::string_view shown, std::vector<std::st
 
   postgres::Connection& server = m_library.connection;
   bool answeredLater = false;
-  onServer([&] { inTransaction(server, [&] {
+  transact([&] {
     const auto seen = seeKeywords(server, keywords, fetchedAt);
     const auto parent = seen.find(parentKey);
     if (parent == seen.end()) server.fail("a keyword vanished while it was being recorded");
@@ -288,26 +266,25 @@ void ServerKeywordStore::recordWords(std::string_view shown, std::vector<std::st
     }
     std::vector<std::int64_t> children;
     children.reserve(answerKeys.size());
-    std::vector<std::int64_t> inAnswer;
+    std::unordered_set<std::int64_t> inAnswer;
     for (const std::string& key : answerKeys) {
       const auto child = seen.find(key);
       if (child == seen.end()) server.fail("a keyword vanished while it was being recorded");
-      if (std::find(inAnswer.begin(), inAnswer.end(), child->second.id) != inAnswer.end()) continue;
-      inAnswer.push_back(child->second.id);
-      children.push_back(child->second.id);
+      if (inAnswer.insert(child->second.id).second) children.push_back(child->second.id);
     }
     const std::int64_t id = parent->second.id;
     (void)server.query("DELETE FROM quorvane.answer WHERE parent = $1", postgres::Parameters().integer(id));
     if (!children.empty()) {
       (void)server.query("INSERT INTO quorvane.answer (parent, position, child) "
                          "SELECT $1, position - 1, child FROM unnest($2::bigint[]) WITH ORDINALITY AS a (child, position)",
-                         postgres::Parameters().integer(id).text(bigintArray(children)));
+                         postgres::Parameters().integer(id).text(postgres::bigintArray(
+                             children, [](std::int64_t child) { return std::optional<std::int64_t>(child); })));
     }
     (void)server.query("UPDATE quorvane.keyword SET fetched_at = $2 WHERE id = $1",
                        postgres::Parameters().integer(id).integer(fetchedAt));
     endClaims(server, parentKey, {});
     return true;
-  }); });
+  });
   // Nothing of this answer stays; the request is answered all the same.
   if (answeredLater) onServer([&] { endClaims(server, parentKey, {}); });
 }
@@ -324,9 +301,9 @@ std::string ServerKeywordStore::today() {
 std::optional<RecordedVolumes> ServerKeywordStore::recordedVolumes(std::string_view shown, std::string_view day) {
   const postgres::Result rows = onServer([&] {
     return m_library.connection.query(
-      "SELECT v.today, v.total FROM quorvane.keyword k JOIN quorvane.volume v ON v.keyword = k.id "
-      "WHERE k.key = $1 AND v.day = $2",
-      postgres::Parameters().bytes(text::normaliseKeyword(shown)).text(day));
+        "SELECT v.today, v.total FROM quorvane.keyword k JOIN quorvane.volume v ON v.keyword = k.id "
+        "WHERE k.key = $1 AND v.day = $2",
+        postgres::Parameters().bytes(text::normaliseKeyword(shown)).text(day));
   });
   if (rows.rows() == 0) return std::nullopt;
   return RecordedVolumes{rows.integer(0, 0), rows.integer(0, 1)};
@@ -336,7 +313,7 @@ void ServerKeywordStore::recordVolumes(std::string_view shown, std::string_view 
   std::string key = text::normaliseKeyword(shown);
   if (key.empty()) return;
   const std::int64_t at = nowSeconds();
-  onServer([&] { inTransaction(m_library.connection, [&] {
+  transact([&] {
     (void)m_library.connection.query(
         "WITH k AS (INSERT INTO quorvane.keyword AS k (key, shown, first_seen, last_seen) VALUES ($1, $2, $3, $3) "
         "ON CONFLICT (key) DO UPDATE SET last_seen = greatest(k.last_seen, excluded.last_seen) RETURNING k.id) "
@@ -346,7 +323,7 @@ void ServerKeywordStore::recordVolumes(std::string_view shown, std::string_view 
             volumes.total));
     endClaims(m_library.connection, key, day);
     return true;
-  }); });
+  });
 }
 
 const text::NegativeWords& ServerKeywordStore::negativeWords() {

@@ -85,6 +85,10 @@ class ServerKeywordStore final : public KeywordStore {
   template <typename Work>
   auto onServer(Work work) -> decltype(work());
   void reconnect();
+  // Runs `work` in a transaction of its own, on the server as onServer does;
+  // `work` returns false to roll back.
+  template <typename Work>
+  void transact(Work work);
 
   ServerLibrary& m_library;
   ServerSettings m_settings;
