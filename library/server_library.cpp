@@ -133,6 +133,21 @@ std::string foreignSchema() {
                  "it is");
 }
 
+// Refuses a database without a library, a schema of another program and a
+// newer format.
+void refuseUnlessLibrary(const postgres::Connection& server, const Found& found) {
+  switch (found.state) {
+    case SchemaState::Missing:
+    case SchemaState::Empty:
+      server.fail(i18n::_("the database holds no keyword library (no schema \"quorvane\")"));
+    case SchemaState::Foreign:
+      server.fail(foreignSchema());
+    case SchemaState::Library:
+      break;
+  }
+  if (found.format > kLibraryFormat) server.fail(newerFormat(found.format));
+}
+
 void migrate(postgres::Connection& server, std::int32_t from) {
   for (std::int32_t step = from; step < kLibraryFormat; ++step) {
     server.execute(kMigrations[static_cast<std::size_t>(step)]);
@@ -193,16 +208,7 @@ Found checkOrMake(postgres::Connection& server, OpenMode mode, std::string_view 
       return findSchema(server);
     }
   }
-  switch (found.state) {
-    case SchemaState::Missing:
-    case SchemaState::Empty:
-      server.fail(i18n::_("the database holds no keyword library (no schema \"quorvane\")"));
-    case SchemaState::Foreign:
-      server.fail(foreignSchema());
-    case SchemaState::Library:
-      break;
-  }
-  if (found.format > kLibraryFormat) server.fail(newerFormat(found.format));
+  refuseUnlessLibrary(server, found);
   if (found.format < kLibraryFormat) {
     server.fail(i18n::_f("a keyword library of an older format ({0}); the team's programs read format {1}: update "
                          "it with quorvane-library upgrade {2}",
@@ -233,16 +239,7 @@ std::int32_t upgradeServerLibrary(std::string_view address) {
   postgres::Transaction transaction(server);
   (void)server.query("SELECT pg_advisory_xact_lock($1)", postgres::Parameters().integer(kSchemaLock));
   const Found found = findSchema(server);
-  switch (found.state) {
-    case SchemaState::Missing:
-    case SchemaState::Empty:
-      server.fail(i18n::_("the database holds no keyword library (no schema \"quorvane\")"));
-    case SchemaState::Foreign:
-      server.fail(foreignSchema());
-    case SchemaState::Library:
-      break;
-  }
-  if (found.format > kLibraryFormat) server.fail(newerFormat(found.format));
+  refuseUnlessLibrary(server, found);
   if (found.format < kLibraryFormat) migrate(server, found.format);
   transaction.commit();
   return found.format;
