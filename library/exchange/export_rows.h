@@ -5,7 +5,9 @@
 // transaction (a miner may write meanwhile; the export sees the library as it
 // was when it began). The cheap filters (figures, --under) run in SQLite with
 // bound parameters; the text filters run here on each row, on the keyword's
-// stored key, which is already normalised.
+// stored key, which is already normalised. A library on a server gives its
+// rows through the same ExportRowSource (server_export_rows.h), so that both
+// stores share the text filters and the writers.
 
 #include <cstddef>
 #include <cstdint>
