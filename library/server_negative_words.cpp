@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "library/postgres_arrays.h"
 #include "text/keyword_key.h"
 
 namespace quorvane::library {
@@ -9,29 +10,12 @@ namespace {
 
 // The words in the order given, each key once: a word whose key is stored
 // already (by another program too, meanwhile) is passed over, and ids follow
-// the order of the list. $1 and $2 are bytea[] in text form (as
-// server_keyword_store.cpp passes them), so no word reaches the parser.
+// the order of the list. $1 and $2 are bytea[] in text form
+// (postgres_arrays.h), so no word reaches the parser.
 constexpr std::string_view kInsertWords =
     "INSERT INTO quorvane.negative_word (word, key) "
     "SELECT word, key FROM unnest($1::bytea[], $2::bytea[]) WITH ORDINALITY AS w (word, key, n) ORDER BY n "
     "ON CONFLICT (key) DO NOTHING";
-
-std::string byteaArray(const std::vector<std::string>& values) {
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string text = "{";
-  for (const std::string& value : values) {
-    if (text.size() > 1) text += ',';
-    text += "\"\\\\x";
-    for (const char c : value) {
-      const auto byte = static_cast<unsigned char>(c);
-      text += kHex[byte >> 4];
-      text += kHex[byte & 15];
-    }
-    text += '"';
-  }
-  text += '}';
-  return text;
-}
 
 }  // namespace
 
@@ -61,9 +45,11 @@ NegativeWordsAdded addServerNegativeWords(postgres::Connection& server, const st
     }
   }
   if (keys.empty()) return counts;
+  const auto bytes = [](const std::string& value) -> std::string_view { return value; };
+  const postgres::Parameters lists =
+      postgres::Parameters().text(postgres::byteaArray(shown, bytes)).text(postgres::byteaArray(keys, bytes));
   // One statement: all the list or none of it.
-  const postgres::Result inserted =
-      server.query(kInsertWords, postgres::Parameters().text(byteaArray(shown)).text(byteaArray(keys)));
+  const postgres::Result inserted = server.query(kInsertWords, lists);
   counts.added = static_cast<std::uint64_t>(inserted.changes());
   counts.known += keys.size() - counts.added;
   return counts;
