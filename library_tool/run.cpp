@@ -25,7 +25,7 @@ int runLibrary(int argc, char** argv) {
     switch (options.command) {
       case Command::Export: return runExport(options);
       case Command::Import: return runImport(options);
-      case Command::History: return isServerAddress(options.library) ? runServerHistory(options) : runHistory(options);
+      case Command::History: return runHistory(options);
       case Command::Stats: return runStats(options);
       case Command::Roots:
       case Command::Groups: return runRootsOrGroups(options);

@@ -50,7 +50,6 @@ void say(const std::string& line);
 [[nodiscard]] int runExport(const LibraryOptions& options);
 [[nodiscard]] int runImport(const LibraryOptions& options);
 [[nodiscard]] int runHistory(const LibraryOptions& options);
-[[nodiscard]] int runServerHistory(const LibraryOptions& options);
 [[nodiscard]] int runStats(const LibraryOptions& options);
 [[nodiscard]] int runRootsOrGroups(const LibraryOptions& options);
 [[nodiscard]] int runReport(const LibraryOptions& options);

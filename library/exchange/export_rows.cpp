@@ -33,16 +33,6 @@ LEFT JOIN volume AS v ON v.keyword = k.id AND v.day = (SELECT max(day) FROM volu
 WHERE k.id = ?1
 )sql";
 
-std::string_view orderClause(ExportOrder order) {
-  switch (order) {
-    case ExportOrder::Recorded: return "ORDER BY k.id";
-    case ExportOrder::Keyword: return "ORDER BY k.key";
-    case ExportOrder::Total: return "ORDER BY v.total DESC NULLS LAST, k.id";
-    case ExportOrder::Today: return "ORDER BY v.today DESC NULLS LAST, k.id";
-    case ExportOrder::FirstSeen: return "ORDER BY k.first_seen, k.id";
-  }
-  return "ORDER BY k.id";
-}
 
 // The parent shown in an export: of the keywords whose answers hold this
 // one, the one seen first.
@@ -98,6 +88,17 @@ class ParentWalk {
 };
 
 }  // namespace
+
+std::string_view exportOrderClause(ExportOrder order) {
+  switch (order) {
+    case ExportOrder::Recorded: return "ORDER BY k.id";
+    case ExportOrder::Keyword: return "ORDER BY k.key";
+    case ExportOrder::Total: return "ORDER BY v.total DESC NULLS LAST, k.id";
+    case ExportOrder::Today: return "ORDER BY v.today DESC NULLS LAST, k.id";
+    case ExportOrder::FirstSeen: return "ORDER BY k.first_seen, k.id";
+  }
+  return "ORDER BY k.id";
+}
 
 ParentLookup::ParentLookup(Database& database) : m_statement(database.prepare(kSelectParent)) {}
 
@@ -196,7 +197,7 @@ std::optional<ExportCounts> exportRows(Database& database, const ExportFilter& f
                                        ExportWriter& writer, const ExportProgress& progress) {
   ReadTransaction transaction(database);
   std::string sql(kSelectRows);
-  sql += orderClause(order);
+  sql += exportOrderClause(order);
   Statement rows = database.prepare(sql);
   if (filter.underKey) rows.bind(1, *filter.underKey);
   if (filter.minTotal) rows.bind(2, *filter.minTotal);

@@ -60,6 +60,10 @@ struct StoredExportRow {
   std::int64_t total = 0;
 };
 
+// The ORDER BY of an export's statement, over keyword k and its latest
+// volume v: the same SQL in SQLite and on a server.
+[[nodiscard]] std::string_view exportOrderClause(ExportOrder order);
+
 // Where an export's keywords come from: a library file or a library on a
 // server. A source runs the filters its store runs well (figures, --under)
 // and the order; the text filters, the stored negative words and the writer

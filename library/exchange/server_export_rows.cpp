@@ -12,7 +12,7 @@ namespace {
 // limit); the latest figures are those of the greatest day. The parent is
 // the file's too: of the keywords whose answers hold this one, the one seen
 // first, then the lower id. Days are compared byte by byte, as in the file,
-// whatever the database's collation. The ORDER BY comes from orderClause.
+// whatever the database's collation. The ORDER BY is the file's (exportOrderClause).
 //
 // The latest figures and the parents are worked out for all keywords at
 // once and joined by id, not looked up keyword by keyword: a search per
@@ -53,16 +53,6 @@ constexpr const char* kWholeResultPlan =
 // round trips that they cost little beside the rows themselves.
 constexpr std::string_view kFetchRows = "FETCH 10000 FROM export_rows";
 
-std::string_view orderClause(ExportOrder order) {
-  switch (order) {
-    case ExportOrder::Recorded: return "ORDER BY k.id";
-    case ExportOrder::Keyword: return "ORDER BY k.key";
-    case ExportOrder::Total: return "ORDER BY v.total DESC NULLS LAST, k.id";
-    case ExportOrder::Today: return "ORDER BY v.today DESC NULLS LAST, k.id";
-    case ExportOrder::FirstSeen: return "ORDER BY k.first_seen, k.id";
-  }
-  return "ORDER BY k.id";
-}
 
 class ServerRowSource final : public ExportRowSource {
  public:
@@ -127,7 +117,7 @@ std::optional<ExportCounts> exportServerRows(postgres::Connection& server, const
     }
   }
   std::string sql(kSelectRows);
-  sql += orderClause(order);
+  sql += exportOrderClause(order);
   server.execute(kWholeResultPlan);
   (void)server.query(sql, parameters);
   ServerRowSource source(server);
