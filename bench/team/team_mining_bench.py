@@ -17,11 +17,14 @@ own --delay and --limit). All figures come from one sitting:
                 services received are counted from their logs against the
                 keywords whose words the library holds: no keyword asked twice.
                 Then 1 and 8 miners again over the full library, where there
-                is nothing to ask: what reading the walk alone costs.
+                is nothing to ask: what reading the walk alone costs; and 8
+                miners that share nothing (each its own eighth of the seeds)
+                in one library: what the mining alone costs the server.
   at the limit  4 miners, each against a service with --limit 20 (--delay 50,
                 --jobs 16): the requests answered a second together (goal
                 >= 0.9 x 80) and the share refused (goal <= 2 %); beside it
-                one miner alone against such a service.
+                one miner alone against such a service, and 4 miners that
+                share nothing (each its own seeds) in one library.
   server/file   one miner into a server library and into a library file:
                 keywords/s at --delay 0 --jobs 1 and at --delay 50 --jobs 8,
                 the median of the rounds' ratios server/file (goal >= 0.95 at
@@ -199,9 +202,10 @@ class Bench:
         self.psql(f"CREATE DATABASE {database}")
         return self.address(database), database
 
-    def run(self, miners, service_options, batch_options, kind="server", again=False):
+    def run(self, miners, service_options, batch_options, kind="server", again=False, seed_sets=None):
         """k miners at once into a fresh library, or (again) a second time into
-        the one the last run filled."""
+        the one the last run filled; each with the same seeds, or each with
+        its own of seed_sets."""
         if again:
             library, database = self.kept
             if database is not None:
@@ -219,7 +223,8 @@ class Bench:
         for i, service in enumerate(services):
             errors = open(self.folder / f"miner-{i}.txt", "wb")
             command = [str(self.found["batch"]), "--host", service.host, "--library", library, "--pause", "0",
-                       "-q", "-d", str(self.args.depth), *batch_options, *self.seeds]
+                       "-q", "-d", str(self.args.depth), *batch_options,
+                       *(seed_sets[i] if seed_sets else self.seeds)]
             runs.append((subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=errors), errors))
         miner_cpu = 0.0
         pending = {process.pid: (process, errors) for process, errors in runs}
@@ -331,6 +336,7 @@ def in_step(bench, rounds):
         print(f"      {cpu_text(f)}; {server_text(f)}")
         met = met and (k == 1 or ratio >= 0.9)
     print(f"  goal ratio >= 0.9 up to 8: {'met' if met else 'NOT met'}; keywords asked twice: {twice}")
+    one = statistics.median(rates[1])
     # What a miner costs that only reads: the same seeds over the library the
     # 8 miners filled, where every answer is in already.
     for k in (1, 8):
@@ -339,6 +345,15 @@ def in_step(bench, rounds):
               f"{f['answered']} asked; {cpu_text(f)}; server: {f['transactions']} transactions, "
               f"{f['rows_read']} rows read")
         print(f"      tables: {f['tables']}")
+    # The same number of requests with nothing shared: each of 8 miners its
+    # own eighth of the seeds, into one library.
+    share = len(bench.seeds) // 8
+    f = bench.run(8, ["--delay", "100"], ["--jobs", "8"],
+                  seed_sets=[bench.seeds[i * share:(i + 1) * share] for i in range(8)])
+    print(f"  8 miners, each its own {share} seeds, into one library: {f['rate']:.0f} keywords/s "
+          f"({f['keywords']} keywords, {f['answered']} asked, in {f['wall']:.1f} s; {f['rate'] / (8 * one):.2f} x "
+          f"linear to the median 1 miner)")
+    print(f"      {cpu_text(f)}; {server_text(f)}")
     return met and twice == 0
 
 
@@ -364,6 +379,13 @@ def at_limit(bench):
     bench.seeds = seeds
     print(f"  a lone miner against the same service, {len(seeds[:40])} seeds: {lone['answered'] / lone['wall']:.1f} "
           f"answered/s, refused {lone['refused'] / lone['received'] * 100:.1f} %")
+    # Nothing shared: each miner its own part of the seeds, into one library.
+    share = len(seeds) // miners
+    apart = bench.run(miners, ["--delay", "50", "--limit", "20"], ["--jobs", "16"],
+                      seed_sets=[seeds[i * share:(i + 1) * share] for i in range(miners)])
+    print(f"  {miners} miners, each its own {share} seeds, into one library: {apart['answered'] / apart['wall']:.1f} answered/s "
+          f"together = {apart['answered'] / apart['wall'] / (20 * miners):.2f} x the limits, refused "
+          f"{apart['refused'] / apart['received'] * 100:.1f} %; {cpu_text(apart)}")
     return met
 
 
