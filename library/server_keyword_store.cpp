@@ -204,9 +204,18 @@ void ServerKeywordStore::fileReached() {
   const KeyedWords reached = keyed(std::move(words));
   if (!reached.keys.empty()) {
     const std::int64_t now = nowSeconds();
-    transact([&] {
-      (void)seeKeywords(m_library.connection, reached, now);
-      return true;
+    // A keyword another run reached this second already is not written
+    // again: with miners walking one tree, rewriting unchanged rows would
+    // be most of the server's work.
+    onServer([&] {
+      (void)m_library.connection.query(
+          "INSERT INTO quorvane.keyword AS k (key, shown, first_seen, last_seen) "
+          "SELECT key, shown, $3, $3 FROM unnest($1::bytea[], $2::bytea[]) AS w (key, shown) ORDER BY key "
+          "ON CONFLICT (key) DO UPDATE SET last_seen = excluded.last_seen WHERE k.last_seen < excluded.last_seen",
+          postgres::Parameters()
+              .text(postgres::byteaArray(reached.keys, [](const std::string& key) { return std::string_view(key); }))
+              .text(postgres::byteaArray(reached.shown, [](std::string_view shown) { return shown; }))
+              .integer(now));
     });
   }
   m_reached.clear();
