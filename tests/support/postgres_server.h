@@ -69,8 +69,8 @@ class PostgresServer {
   // A database owned by `owner`.
   void createDatabase(std::string_view name, std::string_view owner) const;
 
-  // Stops the server at once, as a crash would (connections are cut), and
-  // starts it again on the same port after `down`. A server of this program
+  // Stops the server as an administrator's restart does (connections are
+  // cut, commits kept), and starts it again on the same port after `down`. A server of this program
   // only; std::runtime_error when it does not come back.
   void restart(std::chrono::milliseconds down);
 

@@ -240,7 +240,12 @@ PostgresServer::~PostgresServer() {
 
 void PostgresServer::restart(std::chrono::milliseconds down) {
   if (!m_launch) throw std::runtime_error("a server started elsewhere cannot be restarted here");
-  stop();
+  // A fast shutdown, as an administrator's restart does: connections are
+  // cut, and what was committed stays. An immediate one would lose the last
+  // commits, which this server (synchronous_commit off) has not written yet.
+  kill(m_serverPid, SIGINT);
+  waitpid(m_serverPid, nullptr, 0);
+  m_serverPid = -1;
   std::this_thread::sleep_for(down);
   m_serverPid = m_launch();
   const auto deadline = Clock::now() + kLongestStart;
