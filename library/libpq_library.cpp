@@ -5,9 +5,31 @@
 #include <utility>
 
 #include "i18n/translate.h"
+#include "os/program_library.h"
 
 namespace quorvane::library {
 namespace {
+
+#ifdef _WIN32
+// From the program's folder, where the zip and the installer put it.
+constexpr const char* kLibpqFile = "libpq.dll";
+#else
+// The run-time name of libpq's ABI 5, which every libpq since PostgreSQL 8.0
+// keeps.
+constexpr const char* kLibpqFile = "libpq.so.5";
+#endif
+
+std::string cannotLoad(const std::string& file, const std::string& reason) {
+#ifdef _WIN32
+  return i18n::_f(
+      "PostgreSQL's client library {0} cannot be loaded from the program's folder ({1}): unpack or install "
+      "Quorvane again",
+      file, reason);
+#else
+  return i18n::_f("PostgreSQL's client library {0} cannot be loaded ({1}): install Debian's package {2}", file,
+                  reason, "libpq5");
+#endif
+}
 
 // The file setLibpqFileForTesting() names; libpq's own when empty.
 std::string& testFile() {
@@ -22,18 +44,22 @@ struct Loaded {
 
 template <typename Function>
 bool bind(void* library, const char* name, Function& function, std::string& missing) {
-  function = reinterpret_cast<Function>(libpq_system::function(library, name));
+  function = reinterpret_cast<Function>(os::programLibraryFunction(library, name));
   if (function == nullptr && missing.empty()) missing = name;
   return function != nullptr;
 }
 
 Loaded load() {
-  const std::string file = testFile().empty() ? libpq_system::defaultFile() : testFile();
+  const std::string file = testFile().empty() ? kLibpqFile : testFile();
   Loaded loaded;
   // Never closed: libpq keeps global state (its SSL and Kerberos
   // initialisation) until the process ends.
-  void* library = libpq_system::open(file, loaded.failure);
-  if (library == nullptr) return loaded;
+  std::string reason;
+  void* library = os::loadProgramLibrary(file, reason);
+  if (library == nullptr) {
+    loaded.failure = cannotLoad(file, reason);
+    return loaded;
+  }
   LibpqLibrary pq{};
   std::string missing;
   // Each bound even after one is missing, so that the message names the first.

@@ -65,15 +65,4 @@ struct LibpqLibrary {
 // first libpqLibrary().
 void setLibpqFileForTesting(std::string fileName);
 
-// The system's part (libpq_library_posix.cpp, libpq_library_windows.cpp).
-namespace libpq_system {
-
-// The file loaded when tests name no other.
-[[nodiscard]] std::string defaultFile();
-// Loads `fileName`; null, with `failure` set for people, when it cannot.
-[[nodiscard]] void* open(const std::string& fileName, std::string& failure);
-// The address of `library`'s function `name`; null when it has none.
-[[nodiscard]] void* function(void* library, const char* name);
-
-}  // namespace libpq_system
 }  // namespace quorvane::library
